@@ -1,0 +1,112 @@
+// Lanzador: the launcher's back-end for everything around running the game: finding and
+// checking the installation, starting and ending plays through kal-session, the graphics
+// adapter choice, the in-game menu exchange, shortcuts and cover art, and the save copies.
+// One instance per process, owned by main() and exposed to QML as "lanzador".
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class Lanzador : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool jugando READ jugando NOTIFY jugandoCambiado)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString sistema READ sistema CONSTANT)
+    Q_PROPERTY(QString carpetaDatos READ carpetaDatos CONSTANT)
+    Q_PROPERTY(QString rutaIcono READ rutaIcono CONSTANT)
+
+public:
+    explicit Lanzador(QObject *parent = nullptr);
+    ~Lanzador() override;
+
+    bool jugando() const;
+    QString version() const;
+    QString sistema() const;
+    QString carpetaDatos() const;
+    QString rutaIcono() const;
+
+    // Graphics adapters (platform layer): the machine's adapters as maps.
+    Q_INVOKABLE QVariantList tarjetasGraficas() const;
+    // Primary display: ancho, alto (physical pixels), hz.
+    Q_INVOKABLE QVariantMap pantalla() const;
+    // Runner, game executable and disc image found near the launcher program.
+    Q_INVOKABLE QVariantMap rutasDetectadas() const;
+    Q_INVOKABLE QVariantMap comprobarJuego(const QString &elf) const;
+    Q_INVOKABLE QVariantMap comprobarDatos(const QString &elf, const QString &iso) const;
+    Q_INVOKABLE QVariantMap comprobarEjecutable(const QString &ruta) const;
+    Q_INVOKABLE QString carpetaMemoria(const QString &elf) const;
+    Q_INVOKABLE QString rutaDesdeUrl(const QUrl &url) const;
+    Q_INVOKABLE QUrl urlDesdeRuta(const QString &ruta) const;
+
+    // Play: start, stop and follow the game through kal-session.
+    Q_INVOKABLE bool iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMods);
+    Q_INVOKABLE void detener();
+    Q_INVOKABLE QVariantMap sincronizarMenu();
+    Q_INVOKABLE void abrirCarpeta(const QString &ruta) const;
+    Q_INVOKABLE void abrirRegistro() const;
+    Q_INVOKABLE void exportDiagnostics();
+    Q_INVOKABLE bool markDiagnostic(const QString &note);
+    Q_INVOKABLE bool crearAccesoDirecto(bool escritorio) const;
+    Q_INVOKABLE QString guardarPortada(const QString &origen) const;
+    Q_INVOKABLE void borrarPortada() const;
+
+    // Save copies and slots.
+    Q_INVOKABLE QString rutaTarjeta(const QString &elf) const;
+    Q_INVOKABLE QVariantList partidas(const QString &carpeta) const;
+    Q_INVOKABLE QVariantList partidasIndividuales(const QString &elf) const;
+    Q_INVOKABLE bool seleccionarPartida(const QString &elf, int slot);
+    Q_INVOKABLE QString guardarPartida(const QString &carpeta, const QString &elf,
+                                       const QString &etiqueta) const;
+    Q_INVOKABLE QString importarPartida(const QString &carpeta, const QString &archivo) const;
+    Q_INVOKABLE bool restaurarPartida(const QString &carpeta, const QString &nombre,
+                                      const QString &elf);
+    Q_INVOKABLE bool borrarPartida(const QString &carpeta, const QString &nombre) const;
+    Q_INVOKABLE bool esRecorte(const QString &ruta) const;
+
+    // The log of the current or last play ("runtime.log" of its session), or empty.
+    QString rutaRegistro() const;
+    // Puts the chosen adapter's preference into the runner's environment.
+    void aplicarTarjeta(const QString &tarjeta, const QString &runner, QProcessEnvironment &entorno) const;
+
+    // Upward search: `relativa` in `inicio` and at most five of its ancestors; cleaned path or empty.
+    static QString buscarHaciaArriba(const QString &inicio, const QString &relativa);
+    // The first "*.iso"/"*.ISO" regular file of `carpeta` by name, or empty.
+    static QString primeraIso(const QString &carpeta);
+
+    // The word fold of the supported disc's executable (SCUS_904.21): the exclusive-or of all
+    // its 32-bit little-endian words. comprobarJuego accepts a file only when it folds to this.
+    static constexpr quint32 kHuellaEjecutable = 0x5A3C96E1u;
+
+signals:
+    void jugandoCambiado();
+    void juegoTerminado(int codigo, bool fallo, int segundos, const QString &resumen);
+    void error(const QString &clave, const QString &detalle);
+    void diagnosticsExported(const QString &path);
+
+public slots:
+    void terminado(int codigoSalida, QProcess::ExitStatus estado);
+
+private:
+    // Save-copy helpers.
+    QString nuevaPartida(const QString &carpeta, const QByteArray &tarjeta, const QString &etiqueta,
+                         const QString &origen) const;
+    static bool nombreValido(const QString &nombre);
+
+    std::unique_ptr<QProcess> proceso;
+    QElapsedTimer reloj;
+    QString sesion;
+    QString carpetaMenu;
+    QString elfActual;
+    int slotPendiente = -1;
+};
+
+// The runner's file name on this platform.
+extern const char *const kNombreEjecutable;

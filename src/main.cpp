@@ -1,0 +1,144 @@
+// kal-launcher's entry: identity, the command-line modes, the icon and the Qt Quick engine.
+#include "installer_backend.h"
+#include "lanzador.h"
+#include "mando.h"
+#include "mods_model.h"
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
+
+namespace {
+
+void escribirJson(const QVariantList &lista)
+{
+    const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(lista)).toJson(QJsonDocument::Indented);
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The application icon: a crimson rounded square with a dark diagonal band and a white omega.
+QImage dibujarIcono(const QString &familia)
+{
+    QImage imagen(256, 256, QImage::Format_ARGB32_Premultiplied);
+    imagen.fill(Qt::transparent);
+    QPainter p(&imagen);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+
+    QPainterPath fondo;
+    fondo.addRoundedRect(QRectF(8, 8, 240, 240), 52, 52);
+    QLinearGradient degradado(QPointF(0, 8), QPointF(0, 248));
+    degradado.setColorAt(0, QColor(0xE0, 0x35, 0x2A));
+    degradado.setColorAt(1, QColor(0x7A, 0x16, 0x10));
+    p.fillPath(fondo, degradado);
+
+    QPainterPath banda;
+    banda.moveTo(150, 8);
+    banda.lineTo(205, 8);
+    banda.lineTo(110, 248);
+    banda.lineTo(55, 248);
+    banda.closeSubpath();
+    p.fillPath(banda.intersected(fondo), QColor(0, 0, 0, 55));
+
+    QFont fuente(familia);
+    fuente.setPixelSize(170);
+    fuente.setWeight(QFont::Black);
+    QPainterPath glifo;
+    glifo.addText(0, 0, fuente, QString(QChar(0x03A9)));
+    const QPointF centro = glifo.boundingRect().center();
+    glifo.translate(QPointF(128, 130) - centro);
+
+    p.fillPath(glifo.translated(0, 5), QColor(0, 0, 0, 90));
+    p.fillPath(glifo, Qt::white);
+    p.end();
+    return imagen;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
+    QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kaldrith \u2014 Native PC"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kal-native-pc"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const QString fuenteTitulo = platform::titleFontFamily();
+
+    Lanzador lanzador;
+    InstallerBackend installer;
+    ModsModel modeloMods(&installer);
+
+    const QStringList argumentos = QCoreApplication::arguments();
+    if (argumentos.contains(QStringLiteral("--inspect-installation"))) {
+        escribirJson(installer.languages());
+        return 0;
+    }
+    // --identify-discs <paths…> is answered here once disc identification exists.
+
+    Mando mando;
+
+    const QImage icono = dibujarIcono(fuenteTitulo);
+    QDir().mkpath(lanzador.carpetaDatos());
+    icono.save(lanzador.rutaIcono(), "PNG");
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icono)));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlContext *contexto = engine.rootContext();
+    contexto->setContextProperty(QStringLiteral("lanzador"), &lanzador);
+    contexto->setContextProperty(QStringLiteral("installer"), &installer);
+    contexto->setContextProperty(QStringLiteral("modeloMods"), &modeloMods);
+    contexto->setContextProperty(QStringLiteral("mando"), &mando);
+    contexto->setContextProperty(QStringLiteral("fuenteTitulo"), fuenteTitulo);
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+                     []() { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+
+    const QString captura = QString::fromLocal8Bit(qgetenv("VELKARN_CAPTURA"));
+    const bool modoCaptura = !captura.isEmpty();
+    bool pestanaOk = false;
+    const int pestana = qEnvironmentVariable("VELKARN_CAPTURA_PESTANA").toInt(&pestanaOk, 10);
+    contexto->setContextProperty(QStringLiteral("pestanaInicial"), pestanaOk ? pestana : 0);
+    contexto->setContextProperty(QStringLiteral("idiomaCaptura"),
+                                 modoCaptura ? qEnvironmentVariable("VELKARN_CAPTURA_IDIOMA") : QString());
+
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+
+    if (modoCaptura) {
+        const int alto = qEnvironmentVariable("VELKARN_CAPTURA_ALTO").toInt();
+        if (alto > 0 && !engine.rootObjects().isEmpty())
+            engine.rootObjects().first()->setProperty("height", alto);
+        QTimer::singleShot(3000, &app, [&engine, captura]() {
+            const QList<QObject *> raices = engine.rootObjects();
+            if (!raices.isEmpty()) {
+                if (auto *ventana = qobject_cast<QQuickWindow *>(raices.first()))
+                    ventana->grabWindow().save(captura);
+            }
+            QCoreApplication::quit();
+        });
+    }
+
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,5 @@
+#include "mando.h"
+
+Mando::Mando(QObject *parent) : QObject(parent) {}
+
+Mando::~Mando() = default;

@@ -1,0 +1,28 @@
+// The platform layer: what differs between Windows and the other systems, behind one
+// small interface per concern. Callers never test the platform themselves.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// "windows" or "linux": the system the launcher is built for.
+QString systemName();
+
+// A program file name for this platform: "kal-session" here, "kal-session.exe" on Windows.
+QString programFile(const QString &baseName);
+
+// The build root used when data/build-root.txt gives none: "C:/kal-build" on Windows,
+// "<home>/kal-build" elsewhere (forward slashes).
+QString defaultBuildRoot();
+
+// The built game targets x86-64-v2: true when the processor has SSE4.2 and POPCNT.
+bool processorSupportsGame();
+
+// Font families used where the design names Windows fonts: the title family ("Segoe UI"
+// when installed, else the application's default family) and the fixed-pitch family for logs
+// ("Consolas" when installed, else the system fixed font).
+QString titleFontFamily();
+QString monospaceFontFamily();
+
+} // namespace platform
