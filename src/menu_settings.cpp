@@ -1,0 +1,251 @@
+#include "menu_settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QSet<QString> kBooleanos = {
+    QStringLiteral("fxaa"), QStringLiteral("vsync"), QStringLiteral("mostrarFps"),
+    QStringLiteral("estirar"), QStringLiteral("qteAuto"), QStringLiteral("audioMute")};
+
+const QSet<QString> kTrucos = {
+    QStringLiteral("inmortal"), QStringLiteral("un_golpe"), QStringLiteral("magia"),
+    QStringLiteral("furia"), QStringLiteral("orbes"), QStringLiteral("mejoras"),
+    QStringLiteral("poderes"), QStringLiteral("medidores"), QStringLiteral("extras")};
+
+const QSet<QString> kAcciones = {
+    QStringLiteral("square"), QStringLiteral("triangle"), QStringLiteral("circle"), QStringLiteral("cross"),
+    QStringLiteral("l1"), QStringLiteral("r1"), QStringLiteral("l2"), QStringLiteral("r2"),
+    QStringLiteral("l3"), QStringLiteral("r3"), QStringLiteral("up"), QStringLiteral("down"),
+    QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("start"), QStringLiteral("select"),
+    QStringLiteral("alabarda"), QStringLiteral("furia"), QStringLiteral("oleaje"), QStringLiteral("petrea"),
+    QStringLiteral("centella"), QStringLiteral("legion"), QStringLiteral("li_arriba"), QStringLiteral("li_abajo"),
+    QStringLiteral("li_izq"), QStringLiteral("li_der"), QStringLiteral("ld_arriba"), QStringLiteral("ld_abajo"),
+    QStringLiteral("ld_izq"), QStringLiteral("ld_der"), QStringLiteral("ld_mod"), QStringLiteral("qte_stick")};
+
+const QString kAlias = QStringLiteral("_modifierAliases");
+
+// A JSON number whose value is a whole number; `entero` receives it.
+bool numeroEntero(const QJsonValue &valor, qint64 &entero)
+{
+    if (!valor.isDouble())
+        return false;
+    const double d = valor.toDouble();
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
+        return false;
+    entero = qint64(d);
+    return true;
+}
+
+enum class Mapa { Teclas, Mando };
+
+bool codigoValido(qint64 c, Mapa mapa)
+{
+    if (mapa == Mapa::Teclas)
+        return (c >= 32 && c <= 348) || (c >= 1000 && c <= 1006);
+    return c >= 1 && c <= 17 && c != 14;
+}
+
+bool mapaValido(const QJsonValue &valor, Mapa mapa)
+{
+    if (!valor.isObject())
+        return false;
+    const QJsonObject objeto = valor.toObject();
+    if (objeto.isEmpty() || objeto.size() > 40)
+        return false;
+    for (auto it = objeto.constBegin(); it != objeto.constEnd(); ++it) {
+        if (mapa == Mapa::Teclas && it.key() == kAlias) {
+            if (!it.value().isBool())
+                return false;
+            continue;
+        }
+        if (!kAcciones.contains(it.key()) || !it.value().isArray())
+            return false;
+        const QJsonArray codigos = it.value().toArray();
+        if (codigos.size() > 8)
+            return false;
+        for (const QJsonValue &codigo : codigos) {
+            qint64 c = 0;
+            if (!numeroEntero(codigo, c) || !codigoValido(c, mapa))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool trucosValidos(const QString &trucos)
+{
+    if (trucos.size() >= 256)
+        return false;
+    const QStringList partes = trucos.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return std::all_of(partes.cbegin(), partes.cend(), [](const QString &p) { return kTrucos.contains(p); });
+}
+
+// The handed-on value of one member, or an invalid variant when the member is rejected.
+QVariant valorAceptado(const QString &clave, const QJsonValue &valor)
+{
+    if (kBooleanos.contains(clave))
+        return valor.isBool() ? QVariant(valor.toBool()) : QVariant();
+    if (clave == QLatin1String("nitidez")) {
+        if (!valor.isDouble())
+            return {};
+        const double d = valor.toDouble();
+        return std::isfinite(d) && d >= 0.0 && d <= 1.0 ? QVariant(d) : QVariant();
+    }
+    if (clave == QLatin1String("audioVolume")) {
+        qint64 v = 0;
+        return numeroEntero(valor, v) && v >= 0 && v <= 100 ? QVariant(int(v)) : QVariant();
+    }
+    if (clave == QLatin1String("fpsLimite")) {
+        static const QList<qint64> permitidos = {0, 30, 60, 120, 144, 165, 240};
+        qint64 v = 0;
+        return numeroEntero(valor, v) && permitidos.contains(v) ? QVariant(int(v)) : QVariant();
+    }
+    if (clave == QLatin1String("filtro")) {
+        const QString s = valor.toString();
+        return valor.isString() && (s == QLatin1String("bilineal") || s == QLatin1String("fsr")) ? QVariant(s)
+                                                                                                  : QVariant();
+    }
+    if (clave == QLatin1String("anisotropico")) {
+        static const QStringList permitidos = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"),
+                                               QStringLiteral("8"), QStringLiteral("16")};
+        return valor.isString() && permitidos.contains(valor.toString()) ? QVariant(valor.toString()) : QVariant();
+    }
+    if (clave == QLatin1String("trucos"))
+        return valor.isString() && trucosValidos(valor.toString()) ? QVariant(valor.toString()) : QVariant();
+    if (clave == QLatin1String("teclas") || clave == QLatin1String("mando")) {
+        if (!mapaValido(valor, clave == QLatin1String("teclas") ? Mapa::Teclas : Mapa::Mando))
+            return {};
+        return QString::fromUtf8(QJsonDocument(valor.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return {};
+}
+
+// The base name (before the first dot) as an unsigned decimal number of at most 32 bits.
+bool numeroDeArchivo(const QString &base)
+{
+    if (base.isEmpty() || base.size() > 10)
+        return false;
+    for (const QChar c : base) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return base.toULongLong() <= 0xFFFFFFFFull;
+}
+
+// The numeric sort key of a change file's base name; 0 when it is not a number.
+quint64 ordenDeArchivo(const QString &base)
+{
+    bool ok = false;
+    const quint64 valor = base.toULongLong(&ok, 10);
+    return ok ? valor : 0;
+}
+
+} // namespace
+
+QVariantMap MenuSettings::validate(const QJsonObject &object)
+{
+    QVariantMap aceptados;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QVariant valor = valorAceptado(it.key(), it.value());
+        if (!valor.isValid())
+            return {};
+        aceptados.insert(it.key(), valor);
+    }
+    return aceptados;
+}
+
+QVariantMap MenuSettings::consume(const QString &root)
+{
+    QVariantMap resultado;
+    if (root.isEmpty())
+        return resultado;
+    // The store is opened only once a file is accepted: most calls find nothing.
+    std::optional<QSettings> almacen;
+    int examinados = 0;
+
+    const QDir raiz(root);
+    const QFileInfoList jugadas = raiz.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                                     QDir::Name);
+    for (const QFileInfo &jugada : jugadas) {
+        struct Cambio
+        {
+            QFileInfo info;
+            quint64 orden;
+        };
+        QList<Cambio> cambios;
+        const QFileInfoList archivos = QDir(jugada.filePath()).entryInfoList({QStringLiteral("*.json")},
+                                                                              QDir::Files, QDir::NoSort);
+        cambios.reserve(archivos.size());
+        for (const QFileInfo &archivo : archivos)
+            cambios.append({archivo, ordenDeArchivo(archivo.baseName())});
+        std::stable_sort(cambios.begin(), cambios.end(),
+                         [](const Cambio &a, const Cambio &b) { return a.orden < b.orden; });
+
+        for (const Cambio &cambio : std::as_const(cambios)) {
+            if (examinados >= kMaxFilesPerCall)
+                return resultado;
+            ++examinados;
+            const QFileInfo &info = cambio.info;
+            if (!numeroDeArchivo(info.baseName()) || info.isSymLink() || info.size() > kMaxFileBytes)
+                continue;
+            QFile archivo(info.filePath());
+            if (!archivo.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray datos = archivo.read(kMaxFileBytes + 1);
+            archivo.close();
+            if (datos.size() > kMaxFileBytes)
+                continue;
+            QJsonParseError error{};
+            const QJsonDocument documento = QJsonDocument::fromJson(datos, &error);
+            if (error.error != QJsonParseError::NoError || !documento.isObject())
+                continue;
+            const QVariantMap aceptados = validate(documento.object());
+            if (aceptados.isEmpty())
+                continue;
+
+            if (!almacen) {
+                almacen.emplace();
+                almacen->beginGroup(QStringLiteral("ajustes"));
+            }
+            for (auto it = aceptados.constBegin(); it != aceptados.constEnd(); ++it)
+                almacen->setValue(it.key(), it.value());
+            almacen->sync();
+            if (almacen->status() != QSettings::NoError)
+                return resultado;
+            for (auto it = aceptados.constBegin(); it != aceptados.constEnd(); ++it)
+                resultado.insert(it.key(), it.value());
+            QFile::remove(info.filePath());
+        }
+    }
+    return resultado;
+}
+
+QString MenuSettings::createPlayFolder(const QString &root)
+{
+    if (root.isEmpty())
+        return {};
+    QDir raiz(root);
+    // rmdir removes only empty folders, so a folder that still holds a change file, a rejected
+    // file or a load request stays.
+    const QStringList anteriores = raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &anterior : anteriores)
+        raiz.rmdir(anterior);
+
+    const QString nombre = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
+        + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString carpeta = raiz.absoluteFilePath(nombre);
+    return QDir().mkpath(carpeta) ? carpeta : QString();
+}
