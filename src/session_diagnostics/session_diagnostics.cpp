@@ -1,1 +1,364 @@
+// The session store: ids, creation with clean-up, latest, markers, metadata recovery and the
+// module's shared file helpers.
 #include "session_diagnostics.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 jsonLimit = 1048576;
+constexpr int keptSessions = 10;
+constexpr int noteLimit = 1000;
+
+const QStringList &recordedSettings()
+{
+    static const QStringList keys = {
+        QStringLiteral("diagnostics"), QStringLiteral("framePc"), QStringLiteral("gpu"),
+        QStringLiteral("modoPantalla"), QStringLiteral("ancho"), QStringLiteral("alto"),
+        QStringLiteral("escala"), QStringLiteral("aspecto"), QStringLiteral("fxaa"),
+        QStringLiteral("vsync"), QStringLiteral("fpsLimite"), QStringLiteral("filtro"),
+        QStringLiteral("anisotropico"), QStringLiteral("fxSinSombras"),
+        QStringLiteral("fxSinAditivos"), QStringLiteral("fxSinFiltrado"),
+        QStringLiteral("jitInline"), QStringLiteral("finAnticipado"), QStringLiteral("vuRapida"),
+        QStringLiteral("usarPacoteTexturas"), QStringLiteral("idioma"),
+        QStringLiteral("saltarVideos"), QStringLiteral("arranqueRapido"),
+        QStringLiteral("qteHold"), QStringLiteral("qteHoldButtons"), QStringLiteral("qteHoldRate"),
+        QStringLiteral("qteAuto"), QStringLiteral("audioVolume"), QStringLiteral("audioMute"),
+        QStringLiteral("presentacion"), QStringLiteral("progresivo"),
+        QStringLiteral("presentacionDirecta"), QStringLiteral("glMenor"),
+        QStringLiteral("texPresupuestoMb"), QStringLiteral("texEstadisticas"),
+        QStringLiteral("texNombres"), QStringLiteral("texVolcado"),
+        QStringLiteral("gsCacheEstado"), QStringLiteral("gsReusoTexturas"),
+        QStringLiteral("gsAnilloVertices"), QStringLiteral("gsProfundidadZbp"),
+        QStringLiteral("gsAgruparPrimitivas"), QStringLiteral("gsRunRapido"),
+        QStringLiteral("gsColaCompacta"), QStringLiteral("gsHiloWorker"),
+        QStringLiteral("gsHiloPipeline"), QStringLiteral("gsFinishAsincrono"),
+        QStringLiteral("gsEnvioAsincrono"), QStringLiteral("gsBloquesCola"),
+        QStringLiteral("gsEstadisticas"), QStringLiteral("gsPerfilGpu"),
+    };
+    return keys;
+}
+
+const QRegularExpression &idPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}-[a-f0-9]{8}$"));
+    return pattern;
+}
+
+QString randomHex8()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+// One pass over events.jsonl: the last valid exit event after the last start, and whether a
+// stop was requested since that start.
+struct RecoveredExit
+{
+    bool found = false;
+    QJsonObject event;
+    bool stop = false;
+};
+
+bool validExitEvent(const QJsonObject &event)
+{
+    const QJsonValue code = event.value(QLatin1String("code"));
+    if (!code.isDouble())
+        return false;
+    const double value = code.toDouble();
+    if (!std::isfinite(value) || std::trunc(value) != value)
+        return false;
+    const QDateTime utc = QDateTime::fromString(event.value(QLatin1String("utc")).toString(),
+                                                Qt::ISODateWithMs);
+    if (!utc.isValid())
+        return false;
+    const QJsonValue elapsed = event.value(QLatin1String("elapsed_ms"));
+    if (!elapsed.isDouble() || !(elapsed.toDouble() >= 0))
+        return false;
+    const QString state = event.value(QLatin1String("state")).toString();
+    if (state == QLatin1String("completed"))
+        return value == 0;
+    if (state == QLatin1String("nonzero_exit"))
+        return value != 0;
+    if (state == QLatin1String("crashed"))
+        return true;
+    if (state == QLatin1String("failed_to_start"))
+        return value == -1;
+    return false;
+}
+
+RecoveredExit recoverExit(const QString &eventsPath)
+{
+    RecoveredExit result;
+    QByteArray content;
+    if (!SessionDiagnostics::readLimited(eventsPath, jsonLimit, &content))
+        return result;
+    for (const QByteArray &line : content.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        if (!document.isObject())
+            continue;
+        const QJsonObject event = document.object();
+        const QString type = event.value(QLatin1String("type")).toString();
+        if (type == QLatin1String("process_started")) {
+            result.found = false;
+            result.event = {};
+            result.stop = false;
+        } else if (type == QLatin1String("stop_requested")) {
+            result.stop = true;
+        } else if (type == QLatin1String("process_exit")) {
+            result.found = false;
+            result.event = {};
+            if (validExitEvent(event)) {
+                result.found = true;
+                result.event = event;
+            }
+        }
+    }
+    return result;
+}
+
+void cleanUp(const QString &root)
+{
+    QDir sessions(root + QStringLiteral("/sessions"));
+    const QFileInfoList folders =
+        sessions.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                              QDir::Name | QDir::Reversed);
+    int finished = 0;
+    for (const QFileInfo &info : folders) {
+        if (info.isSymLink())
+            continue;
+        const QJsonObject metadata =
+            SessionDiagnostics::readJson(info.absoluteFilePath() + QStringLiteral("/session.json"));
+        const QJsonValue schema = metadata.value(QLatin1String("schema"));
+        if (!schema.isDouble() || schema.toDouble() != 1.0
+            || !SessionDiagnostics::finalState(metadata.value(QLatin1String("state")).toString()))
+            continue;
+        if (++finished <= keptSessions)
+            continue;
+        QDir folder(info.absoluteFilePath());
+        for (const QString &name : SessionDiagnostics::reportFiles())
+            folder.remove(name);
+        sessions.rmdir(info.fileName());
+    }
+}
+
+} // namespace
+
+const QStringList &SessionDiagnostics::reportFiles()
+{
+    static const QStringList files = {
+        QStringLiteral("session.json"),  QStringLiteral("startup.log"),
+        QStringLiteral("runtime.log"),   QStringLiteral("runtime.1.log"),
+        QStringLiteral("runtime.2.log"), QStringLiteral("metrics.jsonl"),
+        QStringLiteral("events.jsonl"),  QStringLiteral("summary.json"),
+        QStringLiteral("RESUMO.txt"),
+    };
+    return files;
+}
+
+QString SessionDiagnostics::sessionId(const QDateTime &utc)
+{
+    return utc.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QLatin1Char('-')
+        + randomHex8();
+}
+
+QString SessionDiagnostics::utcNow()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString SessionDiagnostics::hex32(qint64 code)
+{
+    return QString::number(quint32(quint64(code) & 0xffffffffu), 16);
+}
+
+bool SessionDiagnostics::finalState(const QString &state)
+{
+    return state == QLatin1String("completed") || state == QLatin1String("crashed")
+        || state == QLatin1String("nonzero_exit") || state == QLatin1String("failed_to_start");
+}
+
+bool SessionDiagnostics::readLimited(const QString &path, qint64 limit, QByteArray *content)
+{
+    content->clear();
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() > limit)
+        return false;
+    // Read one byte past the limit so a file that grew after the size check is still refused.
+    QByteArray data = file.read(limit + 1);
+    if (data.size() > limit || file.error() != QFileDevice::NoError)
+        return false;
+    *content = std::move(data);
+    return true;
+}
+
+bool SessionDiagnostics::saveBytes(const QString &path, const QByteArray &content)
+{
+    if (QFileInfo(path).isSymLink())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool SessionDiagnostics::saveJson(const QString &path, const QJsonObject &object)
+{
+    return saveBytes(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+QJsonObject SessionDiagnostics::readJson(const QString &path)
+{
+    QByteArray content;
+    if (!readLimited(path, jsonLimit, &content))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(content);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+bool SessionDiagnostics::validSession(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    const QJsonValue schema =
+        readJson(folder + QStringLiteral("/session.json")).value(QLatin1String("schema"));
+    return schema.isDouble() && schema.toDouble() == 1.0;
+}
+
+QString SessionDiagnostics::sha(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString SessionDiagnostics::redact(const QString &text, const QStringList &paths)
+{
+    static const QRegularExpression userProfile(
+        QStringLiteral("(?:[A-Za-z]:[/\\\\](?:Users|Documents and Settings)[/\\\\])[^/\\\\\\s\"']+"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression email(
+        QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"));
+
+    QString result = text;
+    for (const QString &path : paths) {
+        if (path.size() < 4)
+            continue;
+        QString backslashed = path;
+        backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        QString slashed = path;
+        slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        result.replace(backslashed, QStringLiteral("<path>"), Qt::CaseInsensitive);
+        result.replace(slashed, QStringLiteral("<path>"), Qt::CaseInsensitive);
+    }
+    // Both patterns need a character that plain lines rarely hold; skip the scan without it.
+    if (result.contains(QLatin1Char(':')))
+        result.replace(userProfile, QStringLiteral("<user>"));
+    if (result.contains(QLatin1Char('@')))
+        result.replace(email, QStringLiteral("<email>"));
+    return result;
+}
+
+QString SessionDiagnostics::create(const QString &root, const QVariantMap &settings)
+{
+    const QString id = sessionId(QDateTime::currentDateTimeUtc());
+    const QString folder = QDir(root).absoluteFilePath(QStringLiteral("sessions/") + id);
+    if (!QDir().mkpath(folder))
+        return {};
+
+    QJsonObject recorded;
+    for (const QString &key : recordedSettings()) {
+        const auto found = settings.constFind(key);
+        if (found != settings.constEnd())
+            recorded.insert(key, QJsonValue::fromVariant(found.value()));
+    }
+    QJsonObject session;
+    session.insert(QStringLiteral("schema"), 1);
+    session.insert(QStringLiteral("id"), id);
+    session.insert(QStringLiteral("created_utc"), utcNow());
+    session.insert(QStringLiteral("state"), QStringLiteral("prepared"));
+    session.insert(QStringLiteral("settings"), recorded);
+    if (!saveJson(folder + QStringLiteral("/session.json"), session))
+        return {};
+    if (!saveJson(QDir(root).absoluteFilePath(QStringLiteral("latest.json")),
+                  QJsonObject{{QStringLiteral("id"), id}}))
+        return {};
+    cleanUp(root);
+    return folder;
+}
+
+QString SessionDiagnostics::latest(const QString &root)
+{
+    const QString id = readJson(QDir(root).absoluteFilePath(QStringLiteral("latest.json")))
+                           .value(QLatin1String("id"))
+                           .toString();
+    if (!idPattern().match(id).hasMatch())
+        return {};
+    const QString folder = QDir(root).absoluteFilePath(QStringLiteral("sessions/") + id);
+    return validSession(folder) ? folder : QString();
+}
+
+bool SessionDiagnostics::mark(const QString &folder, const QString &note)
+{
+    if (!validSession(folder))
+        return false;
+    const QJsonObject request{
+        {QStringLiteral("note"), note.left(noteLimit)},
+        {QStringLiteral("requested_utc"), utcNow()},
+    };
+    return saveJson(folder + QStringLiteral("/marker.request"), request);
+}
+
+QJsonObject SessionDiagnostics::sessionMetadata(const QString &folder)
+{
+    QJsonObject metadata = readJson(folder + QStringLiteral("/session.json"));
+    const QJsonValue schema = metadata.value(QLatin1String("schema"));
+    const QString state = metadata.value(QLatin1String("state")).toString();
+    if (!schema.isDouble() || schema.toDouble() != 1.0 || finalState(state))
+        return metadata;
+    if (state != QLatin1String("running") && state != QLatin1String("starting")
+        && state != QLatin1String("prepared"))
+        return metadata;
+    const RecoveredExit recovered = recoverExit(folder + QStringLiteral("/events.jsonl"));
+    if (!recovered.found)
+        return metadata;
+    const qint64 code = qint64(recovered.event.value(QLatin1String("code")).toDouble());
+    metadata.insert(QStringLiteral("state"), recovered.event.value(QLatin1String("state")));
+    metadata.insert(QStringLiteral("exit_code"), code);
+    metadata.insert(QStringLiteral("exit_code_hex"), hex32(code));
+    metadata.insert(QStringLiteral("ended_utc"), recovered.event.value(QLatin1String("utc")));
+    metadata.insert(QStringLiteral("elapsed_ms"), recovered.event.value(QLatin1String("elapsed_ms")));
+    metadata.insert(QStringLiteral("stop_requested"), recovered.stop);
+    metadata.insert(QStringLiteral("final_metadata_incomplete"), true);
+    return metadata;
+}

@@ -1,10 +1,71 @@
 // SessionDiagnostics: the session store, recorder, summary and archive export shared by
 // kal-launcher and kal-session.
+//
+// A session root holds "latest.json" and sessions/<id>/ folders. The launcher creates a
+// session, drops request files into it during play and reads its final metadata; kal-session
+// fills it while the game runs. Every JSON and summary file is replaced atomically, so the two
+// processes never see each other's half-written files. Nothing here throws.
 #pragma once
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 class SessionDiagnostics
 {
 public:
+    SessionDiagnostics() = delete;
+
+    /// The report files of a session folder, in their fixed order (also the archive's order).
+    static const QStringList &reportFiles();
+
+    /// Creates root/sessions/<id> with session.json in state "prepared" and the recorded subset of
+    /// the launch settings, points latest.json at it and keeps only the ten newest finished
+    /// sessions. Returns the new folder's absolute path, or an empty string.
+    static QString create(const QString &root, const QVariantMap &settings);
+    /// The folder named by root/latest.json when it is a valid session, else an empty string.
+    static QString latest(const QString &root);
+    /// Asks the recorder of a valid session to log a player marker; false if not written.
+    static bool mark(const QString &folder, const QString &note);
+    /// The session's metadata; when the recorder never wrote a final state, the final state is
+    /// recovered from events.jsonl and "final_metadata_incomplete" is set (the file is unchanged).
+    static QJsonObject sessionMetadata(const QString &folder);
+    /// Writes summary.json and RESUMO.txt from the metadata (loaded when empty) and metrics.jsonl.
+    static bool writeSummary(const QString &folder, const QJsonObject &metadata);
+    /// Writes sessions/report-<folder name>-<8 hex>.zip beside the folder; returns its path, or an
+    /// empty string with the reason in *error (when given).
+    static QString exportZip(const QString &folder, QString *error = nullptr);
+    /// kal-session's body: the command-line arguments after the program path → exit code.
+    /// Needs a QCoreApplication; blocks in an event loop while recording.
+    static int run(const QStringList &arguments);
+
+    // Module internals, shared by the store, recorder, summary and export.
+
+    /// Indented JSON through an atomic save file; refuses a symbolic-link target.
+    static bool saveJson(const QString &path, const QJsonObject &object);
+    /// The JSON object in a file; empty when missing, a symbolic link, above 1 MiB or not an object.
+    static QJsonObject readJson(const QString &path);
+    /// Not a symbolic link and its session.json has "schema" 1.
+    static bool validSession(const QString &folder);
+    /// SHA-256 of a file as 64 lowercase hex digits; empty when it cannot be read.
+    static QString sha(const QString &path);
+    /// Replaces the given paths (longest first, in either separator, any case), user-profile
+    /// folders and e-mail addresses in text.
+    static QString redact(const QString &text, const QStringList &paths);
+
+    /// Reads a regular file of at most `limit` bytes; false for symbolic links, larger or
+    /// unreadable files.
+    static bool readLimited(const QString &path, qint64 limit, QByteArray *content);
+    /// Writes bytes through an atomic save file; refuses a symbolic-link target.
+    static bool saveBytes(const QString &path, const QByteArray &content);
+    /// A session id for a UTC time: "yyyyMMdd-HHmmss-zzz-" and 8 random lowercase hex digits.
+    static QString sessionId(const QDateTime &utc);
+    /// Now in UTC as ISO 8601 with milliseconds.
+    static QString utcNow();
+    /// The low 32 bits of a code as lowercase hexadecimal.
+    static QString hex32(qint64 code);
+    /// True for "completed", "nonzero_exit", "crashed" and "failed_to_start".
+    static bool finalState(const QString &state);
 };

@@ -1,0 +1,664 @@
+// kal-session's recorder and its command line (SessionDiagnostics::run).
+#include "recorder.h"
+
+#include "session_diagnostics.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 readChunk = 16384;
+constexpr qsizetype lineLimit = 32768;
+constexpr qint64 runtimeCap = 4194304;
+constexpr qint64 startupCap = 262144;
+constexpr qint64 metricsCap = 4194304;
+constexpr qint64 eventsCap = 1048576;
+constexpr qint64 warningEventLimit = 1000;
+constexpr qint64 sampleIntervalMs = 5000;
+constexpr int tickMs = 500;
+constexpr int killDelayMs = 5000;
+constexpr int persistRetries = 20;
+
+const QRegularExpression &rendererPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\[gs-hw\\] render-target renderer ready, scale [0-9.]+ \\((.*)\\)$"));
+    return pattern;
+}
+
+const QRegularExpression &warningPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(error|fatal|failed|exception|mismatch|underrun|unsupported)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression &taggedPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\[(kal-perf|kal-frame|kal-present|kal-queue|kal-sync|kal-sync-config|gs-cache|"
+        "audio-stats|iop-drift|vu1n|vu1x|kal-audio[^\\]]*|kal-iop[^\\]]*|kal-vu1[^\\]]*|"
+        "kal-snd[^\\]]*)\\]"));
+    return pattern;
+}
+
+const QRegularExpression &valuePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("([A-Za-z_][A-Za-z_0-9]*)(<=|=)(-?[0-9]+(?:\\.[0-9]+)?)"));
+    return pattern;
+}
+
+const QRegularExpression &levelPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("level=([0-9]+)-([0-9]+)"));
+    return pattern;
+}
+
+const QStringList &timingScopes()
+{
+    static const QStringList scopes = {
+        QStringLiteral("ee_ms"),  QStringLiteral("vu_ms"),         QStringLiteral("gs_ms"),
+        QStringLiteral("iop_ms"), QStringLiteral("guest_wait_ms"), QStringLiteral("upload_ms"),
+        QStringLiteral("host_wait_ms"),
+    };
+    return scopes;
+}
+
+const QStringList &recordedEnvironment()
+{
+    static const QStringList names = {
+        QStringLiteral("KAL_PERF_DIAG"), QStringLiteral("KAL_FRAME_DIAG"),
+        QStringLiteral("KAL_PERF_FRAME_PC"), QStringLiteral("KAL_AUDIO"),
+        QStringLiteral("KAL_AUDIO_STATS"), QStringLiteral("KAL_IOP_DRIFT"),
+        QStringLiteral("KAL_VU1N_DIAG"), QStringLiteral("KAL_VU1N_X64"),
+        QStringLiteral("KAL_VU1X_INLINE"), QStringLiteral("KAL_DISPATCH_FULL"),
+        QStringLiteral("KAL_GS_FINISH_ASINCRONO"), QStringLiteral("KAL_VU1_EARLY_FINISH"),
+        QStringLiteral("KAL_GS_EARLY_FINISH"), QStringLiteral("KAL_VU1_FAST"),
+        QStringLiteral("KAL_SYNC_DIAG"), QStringLiteral("KAL_GS_STAGE_SPIN_US"),
+        QStringLiteral("VE2R_GS_WORKER_DIAG"), QStringLiteral("VE2R_GS_PIPELINE"),
+        QStringLiteral("VE2R_GS_WORKER"), QStringLiteral("VE2R_GS_HW_SCALE"),
+        QStringLiteral("VE2R_GS_RENDERER"), QStringLiteral("KAL_SCALER"),
+        QStringLiteral("KAL_SHARPEN"), QStringLiteral("VELKARN_FXAA"),
+        QStringLiteral("KAL_ANISO"), QStringLiteral("KAL_FX_NO_SHADOWS"),
+        QStringLiteral("KAL_FX_NO_ADDITIVE3D"), QStringLiteral("KAL_FX_NO_TEXTURE_FILTER"),
+        QStringLiteral("VELKARN_VSYNC"), QStringLiteral("VELKARN_VENTANA_FPS"),
+        QStringLiteral("KAL_QTE_HOLD"), QStringLiteral("KAL_QTE_HOLD_HZ"),
+        QStringLiteral("KAL_QTE_AUTO"), QStringLiteral("KAL_AUDIO_VOLUME"),
+        QStringLiteral("KAL_AUDIO_MUTE"), QStringLiteral("KAL_TEXTURE_PACK_MB"),
+        QStringLiteral("KAL_TEXTURE_PACK_STATS"), QStringLiteral("KAL_GS_HW_TEXDUMP"),
+        QStringLiteral("KAL_PROGRESIVO"), QStringLiteral("VELKARN_ASPECTO"),
+        QStringLiteral("VE2R_GS_DIRECT_PRESENT"), QStringLiteral("KAL_GL_MAX_MINOR"),
+        QStringLiteral("KAL_GS_STATE_CACHE"), QStringLiteral("KAL_GS_TEXREUSE"),
+        QStringLiteral("KAL_GS_HW_RING"), QStringLiteral("KAL_GS_DEPTH_PER_ZBP"),
+        QStringLiteral("VE2R_GS_RUN"), QStringLiteral("VE2R_GS_RUN_STATE_FAST"),
+        QStringLiteral("VE2R_GS_COMPACT_QUEUE"), QStringLiteral("VE2R_GS_QUEUE_CHUNKS"),
+        QStringLiteral("KAL_GS_ASYNC_SUBMIT"), QStringLiteral("KAL_GS_HW_STATS"),
+        QStringLiteral("KAL_GS_GPU_PROFILE"),
+    };
+    return names;
+}
+
+const QStringList &cacheEntries()
+{
+    static const QStringList names = {
+        QStringLiteral("CMAKE_BUILD_TYPE"), QStringLiteral("CMAKE_CXX_FLAGS"),
+        QStringLiteral("CMAKE_CXX_FLAGS_RELEASE"), QStringLiteral("VE2R_RELEASE_LTCG"),
+        QStringLiteral("VE2R_RELEASE_PDB"), QStringLiteral("VE2R_PGO_MODE"),
+        QStringLiteral("VE2R_CPU_ARCH"),
+    };
+    return names;
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    bytes.append('\n');
+    return bytes;
+}
+
+QByteArray readPrefix(const QString &path, qint64 limit, bool *opened)
+{
+    QFile file(path);
+    *opened = file.open(QIODevice::ReadOnly);
+    return *opened ? file.read(limit) : QByteArray();
+}
+
+} // namespace
+
+Recorder::Recorder(const QString &folder, const QString &runner, const QString &elf,
+                   const QString &repository, QObject *parent)
+    : QObject(parent), m_folder(folder), m_runner(runner), m_elf(elf), m_repository(repository)
+{
+    m_session = SessionDiagnostics::readJson(m_folder + QStringLiteral("/session.json"));
+    m_paths = {
+        QDir::homePath(),
+        QFileInfo(elf).absolutePath(),
+        elf,
+        QFileInfo(runner).absolutePath(),
+        repository,
+        QDir::tempPath(),
+    };
+    std::stable_sort(m_paths.begin(), m_paths.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    m_timingScopes = qgetenv("KAL_PERF_DIAG") == "1";
+}
+
+Recorder::~Recorder()
+{
+    // A runner still alive here means run() is unwinding abnormally; do not leave it behind.
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    m_probe.close();
+}
+
+bool Recorder::openOutputs()
+{
+    const std::pair<QFile *, const char *> outputs[] = {
+        {&m_runtime, "runtime.log"},
+        {&m_startup, "startup.log"},
+        {&m_metrics, "metrics.jsonl"},
+        {&m_events, "events.jsonl"},
+    };
+    for (const auto &[file, name] : outputs) {
+        file->setFileName(m_folder + QLatin1Char('/') + QLatin1String(name));
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    }
+    return true;
+}
+
+void Recorder::describeMachine()
+{
+    const auto redact = [this](const QString &text) {
+        return SessionDiagnostics::redact(text, m_paths);
+    };
+    m_session.insert(QStringLiteral("state"), QStringLiteral("starting"));
+    m_session.insert(QStringLiteral("launcher_version"), QCoreApplication::applicationVersion());
+    m_session.insert(QStringLiteral("os"), QSysInfo::prettyProductName());
+    m_session.insert(QStringLiteral("kernel"), QSysInfo::kernelVersion());
+    m_session.insert(QStringLiteral("architecture"), QSysInfo::currentCpuArchitecture());
+    m_session.insert(QStringLiteral("logical_cpus"), QThread::idealThreadCount());
+
+    const QString pin = m_repository + QStringLiteral("/engine/runtime.toml");
+    m_session.insert(QStringLiteral("runner_sha256"), SessionDiagnostics::sha(m_runner));
+    m_session.insert(QStringLiteral("elf_sha256"), SessionDiagnostics::sha(m_elf));
+    m_session.insert(QStringLiteral("runtime_pin_sha256"), SessionDiagnostics::sha(pin));
+    m_session.insert(QStringLiteral("toolchain_manifest_sha256"),
+                     SessionDiagnostics::sha(m_repository
+                                             + QStringLiteral("/tools/pipeline/toolchains.json")));
+
+    bool opened = false;
+    static const QRegularExpression commitLine(
+        QStringLiteral("^commit[ \\t]*=[ \\t]*\"([0-9a-f]+)\""),
+        QRegularExpression::MultilineOption);
+    const QString pinText = QString::fromUtf8(readPrefix(pin, 16384, &opened));
+    const QRegularExpressionMatch commit = commitLine.match(pinText);
+    if (commit.hasMatch())
+        m_session.insert(QStringLiteral("runtime_commit"), commit.captured(1));
+
+    const QString cache = QFileInfo(QFileInfo(m_runner).absolutePath()).absolutePath()
+        + QStringLiteral("/CMakeCache.txt");
+    const QByteArray cacheText = readPrefix(cache, 2097152, &opened);
+    if (opened) {
+        QJsonObject snapshot;
+        for (const QByteArray &raw : cacheText.split('\n')) {
+            const int colon = raw.indexOf(':');
+            const int equals = raw.indexOf('=');
+            if (colon < 1 || equals < 0 || colon > equals)
+                continue;
+            const QString name = QString::fromUtf8(raw.left(colon));
+            if (cacheEntries().contains(name))
+                snapshot.insert(name, redact(QString::fromUtf8(raw.mid(equals + 1)).trimmed()));
+        }
+        m_session.insert(QStringLiteral("build_cache_snapshot"), snapshot);
+    }
+
+    QJsonObject patches;
+    const QDir patchFolder(m_repository + QStringLiteral("/engine/patches"));
+    for (const QString &name :
+         patchFolder.entryList({QStringLiteral("*.patch")}, QDir::Files, QDir::Name))
+        patches.insert(name, SessionDiagnostics::sha(patchFolder.filePath(name)));
+    m_session.insert(QStringLiteral("source_patch_sha256"), patches);
+    m_session.insert(QStringLiteral("source_snapshot_note"),
+                     QStringLiteral("Source/configuration at launch; runner_sha256 identifies the "
+                                    "actual executable. Local edits may not be built."));
+
+    QJsonObject environment;
+    for (const QString &name : recordedEnvironment()) {
+        if (qEnvironmentVariableIsSet(name.toLatin1().constData()))
+            environment.insert(name, redact(qEnvironmentVariable(name.toLatin1().constData()).left(128)));
+    }
+    m_session.insert(QStringLiteral("runtime_environment"), environment);
+
+    m_session.insert(QStringLiteral("cpu"), platform::processorName().trimmed());
+    if (const auto memory = platform::memoryStatus())
+        m_session.insert(QStringLiteral("physical_ram_bytes"), memory->totalBytes);
+    QJsonArray adapters;
+    for (const platform::DisplayAdapter &adapter : platform::displayAdapters()) {
+        QJsonObject entry{{QStringLiteral("name"), adapter.name},
+                          {QStringLiteral("attached"), adapter.attached}};
+        if (!adapter.driverVersion.isEmpty())
+            entry.insert(QStringLiteral("driver_version"), adapter.driverVersion);
+        adapters.append(entry);
+    }
+    m_session.insert(QStringLiteral("display_adapters_not_selected_renderer"), adapters);
+}
+
+int Recorder::exec()
+{
+    if (!openOutputs())
+        return 3;
+    m_clock.start();
+    describeMachine();
+    persist();
+
+    m_process.setProgram(m_runner);
+    m_process.setArguments({m_elf});
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { drain(false); });
+    connect(&m_process, &QProcess::started, this, &Recorder::started);
+    connect(&m_process, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { finish(code, status, {}); });
+    connect(&m_process, &QProcess::errorOccurred, this, &Recorder::processError);
+    connect(&m_timer, &QTimer::timeout, this, &Recorder::tick);
+    m_timer.start(tickMs);
+    m_process.start();
+    if (!m_finished)
+        m_loop.exec();
+    return m_exitCode;
+}
+
+void Recorder::drain(bool final)
+{
+    char chunk[readChunk];
+    while (m_process.bytesAvailable() > 0) {
+        const qint64 count = m_process.read(chunk, readChunk);
+        if (count <= 0)
+            break;
+        m_pending.append(chunk, count);
+        qsizetype start = 0;
+        qsizetype feed;
+        while ((feed = m_pending.indexOf('\n', start)) >= 0) {
+            if (m_discardLine)
+                m_discardLine = false;
+            else
+                line(QByteArrayView(m_pending).sliced(start, feed - start));
+            start = feed + 1;
+        }
+        m_pending.remove(0, start);
+        if (m_discardLine) {
+            // The rest of a line that was already cut: dropped up to its line feed.
+            m_pending.clear();
+        } else if (m_pending.size() > lineLimit) {
+            QByteArray cut = m_pending.left(lineLimit);
+            cut.append(" [line truncated]");
+            line(cut);
+            m_pending.clear();
+            m_discardLine = true;
+        }
+    }
+    if (final) {
+        if (!m_pending.isEmpty() && !m_discardLine)
+            line(m_pending);
+        m_pending.clear();
+        m_discardLine = false;
+    }
+    m_runtime.flush();
+    m_startup.flush();
+    m_metrics.flush();
+}
+
+void Recorder::writeCapped(QFile &file, qint64 &size, const QByteArray &bytes, qint64 cap)
+{
+    if (size + bytes.size() > cap) {
+        m_session.insert(QStringLiteral("collection_truncated"), true);
+        return;
+    }
+    const qint64 written = file.isOpen() ? file.write(bytes) : -1;
+    if (written > 0)
+        size += written;
+    if (written != bytes.size())
+        m_writeFailure = true;
+}
+
+void Recorder::rotate()
+{
+    m_runtime.close();
+    QDir folder(m_folder);
+    folder.remove(QStringLiteral("runtime.2.log"));
+    folder.rename(QStringLiteral("runtime.1.log"), QStringLiteral("runtime.2.log"));
+    folder.rename(QStringLiteral("runtime.log"), QStringLiteral("runtime.1.log"));
+    m_runtimeSize = 0;
+    if (!m_runtime.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        m_writeFailure = true;
+    ++m_rotations;
+}
+
+void Recorder::line(QByteArrayView bytes)
+{
+    const QString text =
+        SessionDiagnostics::redact(QString::fromUtf8(bytes).trimmed(), m_paths);
+    if (text.isEmpty())
+        return;
+    if (text.startsWith(QLatin1String("[gs-hw]"))) {
+        const QRegularExpressionMatch renderer = rendererPattern().match(text);
+        if (renderer.hasMatch())
+            m_session.insert(QStringLiteral("gs_renderer"), renderer.captured(1).left(256));
+    }
+
+    const qint64 now = elapsed();
+    m_lastOutputMs = now;
+    QByteArray logLine;
+    const QByteArray utf8 = text.toUtf8();
+    logLine.reserve(utf8.size() + 24);
+    logLine.append('[').append(QByteArray::number(now)).append(" ms] ").append(utf8).append('\n');
+    if (m_runtimeSize + logLine.size() > runtimeCap)
+        rotate();
+    writeCapped(m_runtime, m_runtimeSize, logLine, runtimeCap);
+    if (m_startupSize + logLine.size() <= startupCap) {
+        const qint64 written = m_startup.write(logLine);
+        if (written > 0)
+            m_startupSize += written;
+        if (written != logLine.size())
+            m_writeFailure = true;
+    }
+
+    if (warningPattern().match(text).hasMatch()) {
+        ++m_warnings;
+        if (m_warnings <= warningEventLimit)
+            event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
+                   {QStringLiteral("text"), text.left(2048)}});
+    }
+    if (text.startsWith(QLatin1Char('['))) {
+        const QRegularExpressionMatch match = taggedPattern().match(text);
+        if (match.hasMatch())
+            tagged(match.captured(1), text);
+    }
+}
+
+void Recorder::tagged(const QString &tag, const QString &text)
+{
+    QJsonObject values;
+    QRegularExpressionMatchIterator matches = valuePattern().globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        QString name = match.captured(1);
+        if (match.capturedView(2) == QLatin1String("<="))
+            name += QStringLiteral("_max");
+        values.insert(name, match.capturedView(3).toDouble());
+    }
+    const QRegularExpressionMatch level = levelPattern().match(text);
+    if (level.hasMatch()) {
+        values.remove(QStringLiteral("level"));
+        values.insert(QStringLiteral("level_min"), level.capturedView(1).toDouble());
+        values.insert(QStringLiteral("level_max"), level.capturedView(2).toDouble());
+    }
+
+    QJsonObject record{{QStringLiteral("type"), QStringLiteral("runtime")},
+                       {QStringLiteral("tag"), tag},
+                       {QStringLiteral("elapsed_ms"), elapsed()}};
+    const bool perf = tag == QLatin1String("kal-perf");
+    if (perf) {
+        record.insert(QStringLiteral("timing_scopes_enabled"), m_timingScopes);
+        if (!m_timingScopes) {
+            for (const QString &scope : timingScopes())
+                values.remove(scope);
+        }
+    }
+    const auto number = [&values](const char *name) {
+        return values.value(QLatin1String(name)).toDouble(0);
+    };
+    if (tag == QLatin1String("audio-stats")) {
+        if (number("missing") > 0)
+            event({{QStringLiteral("type"), QStringLiteral("audio_missing_frames")},
+                   {QStringLiteral("missing"), values.value(QLatin1String("missing"))},
+                   {QStringLiteral("requested"), values.value(QLatin1String("requested"))}});
+        m_observations.audio = true;
+        m_observations.audioMissing += number("missing");
+        m_observations.audioDropped += number("dropped");
+    }
+    m_observations.any = true;
+    if (perf && values.contains(QLatin1String("guest_flip_hz"))) {
+        const double hz = number("guest_flip_hz");
+        m_observations.fpsMin = m_observations.fps ? std::min(m_observations.fpsMin, hz) : hz;
+        m_observations.fpsMax = m_observations.fps ? std::max(m_observations.fpsMax, hz) : hz;
+        m_observations.fps = true;
+        ++m_observations.fpsWindows;
+    }
+    if (tag == QLatin1String("kal-frame")) {
+        m_observations.intervalMax = m_observations.frame
+            ? std::max(m_observations.intervalMax, number("max_ms"))
+            : number("max_ms");
+        m_observations.frame = true;
+        m_observations.over100 += number("over_100");
+        if (number("over_100") > 0)
+            event({{QStringLiteral("type"), QStringLiteral("long_guest_interval_window")},
+                   {QStringLiteral("max_ms"), values.value(QLatin1String("max_ms"))},
+                   {QStringLiteral("over_100"), values.value(QLatin1String("over_100"))}});
+    }
+    if (values.contains(QLatin1String("missBlocks"))) {
+        m_observations.missMax = m_observations.miss
+            ? std::max(m_observations.missMax, number("missBlocks"))
+            : number("missBlocks");
+        m_observations.miss = true;
+    }
+    record.insert(QStringLiteral("values"), values);
+    writeCapped(m_metrics, m_metricsSize, compact(record), metricsCap);
+}
+
+void Recorder::storeObservations()
+{
+    if (!m_observations.any)
+        return;
+    const Observations &o = m_observations;
+    QJsonObject observations;
+    if (o.fps) {
+        observations.insert(QStringLiteral("guest_fps_min_window"), o.fpsMin);
+        observations.insert(QStringLiteral("guest_fps_max_window"), o.fpsMax);
+        observations.insert(QStringLiteral("guest_fps_windows"), o.fpsWindows);
+    }
+    if (o.frame) {
+        observations.insert(QStringLiteral("guest_interval_max_ms"), o.intervalMax);
+        observations.insert(QStringLiteral("guest_intervals_over_100ms"), o.over100);
+    }
+    if (o.audio) {
+        observations.insert(QStringLiteral("audio_missing_frames"), o.audioMissing);
+        observations.insert(QStringLiteral("audio_dropped_frames"), o.audioDropped);
+    }
+    if (o.miss)
+        observations.insert(QStringLiteral("native_missBlocks_max_counter"), o.missMax);
+    m_session.insert(QStringLiteral("observations"), observations);
+    m_session.insert(QStringLiteral("observations_scope"),
+                     QStringLiteral("All observed windows, including startup/loading; not a "
+                                    "controlled gameplay benchmark."));
+}
+
+void Recorder::event(QJsonObject object)
+{
+    object.insert(QStringLiteral("utc"), SessionDiagnostics::utcNow());
+    object.insert(QStringLiteral("elapsed_ms"), elapsed());
+    writeCapped(m_events, m_eventsSize, compact(object), eventsCap);
+    m_events.flush();
+}
+
+bool Recorder::persist()
+{
+    m_session.insert(QStringLiteral("last_heartbeat_utc"), SessionDiagnostics::utcNow());
+    m_session.insert(QStringLiteral("elapsed_ms"), elapsed());
+    m_session.insert(QStringLiteral("warning_candidate_lines"), m_warnings);
+    m_session.insert(QStringLiteral("log_rotations"), m_rotations);
+    m_session.insert(QStringLiteral("write_failure"), m_writeFailure);
+    storeObservations();
+    const bool saved =
+        SessionDiagnostics::saveJson(m_folder + QStringLiteral("/session.json"), m_session);
+    if (!saved)
+        m_writeFailure = true;
+    return saved;
+}
+
+void Recorder::sample()
+{
+    const qint64 now = elapsed();
+    QJsonObject record{
+        {QStringLiteral("type"), QStringLiteral("host_process")},
+        {QStringLiteral("elapsed_ms"), now},
+        {QStringLiteral("runtime_output_age_ms"), m_lastOutputMs > 0 ? now - m_lastOutputMs : 0},
+        {QStringLiteral("process_running"), m_process.state() == QProcess::Running},
+    };
+    if (!m_probe.isOpen() && m_process.processId() > 0)
+        m_probe.open(m_process.processId());
+    record.insert(QStringLiteral("process_counters_available"), m_probe.isOpen());
+    if (m_probe.isOpen()) {
+        if (const auto memory = m_probe.memory()) {
+            record.insert(QStringLiteral("working_set_bytes"), memory->workingSetBytes);
+            record.insert(QStringLiteral("peak_working_set_bytes"), memory->peakWorkingSetBytes);
+            record.insert(QStringLiteral("private_bytes"), memory->privateBytes);
+            record.insert(QStringLiteral("page_fault_count"), memory->pageFaultCount);
+        }
+        if (const auto cpu = m_probe.cpuTime100ns()) {
+            if (m_lastCpu100ns && now > m_lastCpuSampleMs)
+                record.insert(QStringLiteral("cpu_percent_one_core"),
+                              double(*cpu - *m_lastCpu100ns) / double(now - m_lastCpuSampleMs)
+                                  / 100.0);
+            m_lastCpu100ns = *cpu;
+            m_lastCpuSampleMs = now;
+        }
+        if (const auto io = m_probe.io()) {
+            record.insert(QStringLiteral("io_read_bytes_total"), io->readBytes);
+            record.insert(QStringLiteral("io_write_bytes_total"), io->writeBytes);
+        }
+    }
+    if (const auto memory = platform::memoryStatus())
+        record.insert(QStringLiteral("system_available_ram_bytes"), memory->availableBytes);
+    const platform::PowerStatus power = platform::powerStatus();
+    record.insert(QStringLiteral("ac_line_status"), power.acLineStatus);
+    record.insert(QStringLiteral("battery_percent"), power.batteryPercent);
+
+    m_lastSampleMs = now;
+    writeCapped(m_metrics, m_metricsSize, compact(record), metricsCap);
+    m_metrics.flush();
+    persist();
+}
+
+void Recorder::tick()
+{
+    const QString marker = m_folder + QStringLiteral("/marker.request");
+    if (QFileInfo::exists(marker)) {
+        QJsonObject request = SessionDiagnostics::readJson(marker);
+        request.insert(QStringLiteral("type"), QStringLiteral("player_marker"));
+        request.insert(QStringLiteral("note"),
+                       SessionDiagnostics::redact(request.value(QLatin1String("note")).toString(),
+                                                  m_paths));
+        event(request);
+        QFile::remove(marker);
+    }
+    const QString stop = m_folder + QStringLiteral("/stop.request");
+    if (!m_stopRequested && QFileInfo::exists(stop)) {
+        QFile::remove(stop);
+        m_stopRequested = true;
+        event({{QStringLiteral("type"), QStringLiteral("stop_requested")}});
+        m_process.terminate();
+        QTimer::singleShot(killDelayMs, this, [this] {
+            if (m_process.state() == QProcess::NotRunning)
+                return;
+            event({{QStringLiteral("type"), QStringLiteral("forced_termination")}});
+            m_process.kill();
+        });
+    }
+    if (elapsed() - m_lastSampleMs >= sampleIntervalMs)
+        sample();
+}
+
+void Recorder::started()
+{
+    m_session.insert(QStringLiteral("state"), QStringLiteral("running"));
+    m_session.insert(QStringLiteral("started_utc"), SessionDiagnostics::utcNow());
+    event({{QStringLiteral("type"), QStringLiteral("process_started")}});
+    sample();
+}
+
+void Recorder::processError(QProcess::ProcessError error)
+{
+    event({{QStringLiteral("type"), QStringLiteral("process_error")},
+           {QStringLiteral("message"),
+            SessionDiagnostics::redact(m_process.errorString(), m_paths)},
+           {QStringLiteral("code"), int(error)}});
+    if (error == QProcess::FailedToStart)
+        finish(-1, QProcess::CrashExit, QStringLiteral("failed_to_start"));
+}
+
+void Recorder::finish(int code, QProcess::ExitStatus status, const QString &forcedState)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    drain(true);
+    sample();
+
+    QString state = forcedState;
+    if (state.isEmpty()) {
+        if (status == QProcess::CrashExit)
+            state = QStringLiteral("crashed");
+        else
+            state = code == 0 ? QStringLiteral("completed") : QStringLiteral("nonzero_exit");
+    }
+    m_session.insert(QStringLiteral("state"), state);
+    m_session.insert(QStringLiteral("exit_code"), code);
+    m_session.insert(QStringLiteral("exit_code_hex"), SessionDiagnostics::hex32(code));
+    m_session.insert(QStringLiteral("stop_requested"), m_stopRequested);
+    m_session.insert(QStringLiteral("ended_utc"), SessionDiagnostics::utcNow());
+    event({{QStringLiteral("type"), QStringLiteral("process_exit")},
+           {QStringLiteral("code"), code},
+           {QStringLiteral("state"), state}});
+
+    bool saved = persist();
+    for (int attempt = 0; !saved && attempt < persistRetries; ++attempt) {
+        QThread::msleep(50);
+        saved = persist();
+    }
+    if (!saved)
+        event({{QStringLiteral("type"), QStringLiteral("metadata_persist_failed")}});
+    SessionDiagnostics::writeSummary(m_folder, QJsonObject());
+
+    m_exitCode = forcedState.isEmpty() && status == QProcess::NormalExit && code == 0 ? 0 : 1;
+    m_loop.exit(m_exitCode);
+}
+
+int SessionDiagnostics::run(const QStringList &arguments)
+{
+    if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--export")) {
+        QString error;
+        const QString archive = exportZip(arguments.at(1), &error);
+        if (archive.isEmpty()) {
+            std::fprintf(stderr, "kal-session: %s\n", qUtf8Printable(error));
+            return 2;
+        }
+        if (!QFile::copy(archive, arguments.at(2))) {
+            std::fprintf(stderr, "kal-session: cannot copy the archive to %s\n",
+                         qUtf8Printable(arguments.at(2)));
+            return 3;
+        }
+        QFile::remove(archive);
+        return 0;
+    }
+    if (arguments.size() != 4 || !validSession(arguments.at(0)))
+        return 2;
+    Recorder recorder(arguments.at(0), arguments.at(1), arguments.at(2), arguments.at(3));
+    return recorder.exec();
+}

@@ -1,0 +1,359 @@
+// The session store: creation, ids, clean-up, latest, markers, metadata recovery, the size limit
+// of JSON files, hashing and redaction.
+#include "session_diagnostics.h"
+#include "session_fixtures.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fixtures;
+
+namespace {
+
+QJsonObject finished(const QString &id, const QString &state = QStringLiteral("completed"))
+{
+    return {{QStringLiteral("schema"), 1}, {QStringLiteral("id"), id},
+            {QStringLiteral("state"), state}};
+}
+
+QString oldId(int n)
+{
+    return QStringLiteral("20240101-0000%1-000-0000abcd").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+class SessionStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createRecordsSettingsAndLatest();
+    void idsInTheSameMillisecondDiffer();
+    void latestRejects_data();
+    void latestRejects();
+    void cleanUpKeepsTenFinishedAndEveryRunning();
+    void jsonAboveOneMebibyteReadsEmpty();
+    void markWritesRequest();
+    void metadataRecovery_data();
+    void metadataRecovery();
+    void shaOfFile();
+    void redact_data();
+    void redact();
+};
+
+void SessionStoreTest::createRecordsSettingsAndLatest()
+{
+    QTemporaryDir root;
+    const QVariantMap settings{
+        {QStringLiteral("fpsLimite"), 60},
+        {QStringLiteral("filtro"), QStringLiteral("fsr")},
+        {QStringLiteral("vsync"), true},
+        {QStringLiteral("escala"), 1.5},
+        {QStringLiteral("gsPerfilGpu"), false},
+        {QStringLiteral("trucos"), QStringLiteral("inmortal")},   // not a recorded key
+        {QStringLiteral("elf"), QStringLiteral("/secret/path")}, // not a recorded key
+    };
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QString folder = SessionDiagnostics::create(root.path(), settings);
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir::isAbsolutePath(folder));
+    const QString id = QFileInfo(folder).fileName();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}-[a-f0-9]{8}$"))
+                .match(id)
+                .hasMatch());
+    QDateTime stamp = QDateTime::fromString(id.left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    stamp.setTimeSpec(Qt::UTC);
+    QVERIFY(stamp.isValid());
+    QVERIFY(qAbs(stamp.msecsTo(before)) < 5000);
+
+    const QJsonObject session = SessionDiagnostics::readJson(folder + "/session.json");
+    QCOMPARE(session.value("schema").toInt(), 1);
+    QCOMPARE(session.value("id").toString(), id);
+    QCOMPARE(session.value("state").toString(), QStringLiteral("prepared"));
+    QVERIFY(QDateTime::fromString(session.value("created_utc").toString(), Qt::ISODateWithMs)
+                .isValid());
+    QVERIFY(session.value("created_utc").toString().endsWith(QLatin1Char('Z')));
+    const QJsonObject recorded = session.value("settings").toObject();
+    QCOMPARE(recorded.keys(), (QStringList{"escala", "filtro", "fpsLimite", "gsPerfilGpu", "vsync"}));
+    QCOMPARE(recorded.value("fpsLimite").toInt(), 60);
+    QCOMPARE(recorded.value("escala").toDouble(), 1.5);
+    QCOMPARE(recorded.value("vsync").toBool(), true);
+
+    QCOMPARE(SessionDiagnostics::readJson(root.path() + "/latest.json"),
+             (QJsonObject{{"id", id}}));
+    QCOMPARE(SessionDiagnostics::latest(root.path()), folder);
+}
+
+void SessionStoreTest::idsInTheSameMillisecondDiffer()
+{
+    // Creation takes longer than a millisecond here (every save is synced), so the clock is
+    // fixed instead: the random part alone must keep ids apart.
+    const QDateTime instant(QDate(2025, 3, 1), QTime(14, 22, 33, 42), Qt::UTC);
+    QSet<QString> ids;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = SessionDiagnostics::sessionId(instant);
+        QVERIFY(id.startsWith(QLatin1String("20250301-142233-042-")));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}-[a-f0-9]{8}$"))
+                    .match(id)
+                    .hasMatch());
+        ids.insert(id);
+    }
+    QCOMPARE(ids.size(), 1000);
+}
+
+void SessionStoreTest::latestRejects_data()
+{
+    QTest::addColumn<QByteArray>("latest");
+    QTest::newRow("parent folder") << QByteArray(R"({"id": "../20250301-142233-042-9f3a01bc"})");
+    QTest::newRow("upper-case hex") << QByteArray(R"({"id": "20250301-142233-042-9F3A01BC"})");
+    QTest::newRow("missing folder") << QByteArray(R"({"id": "20250301-142233-042-00000000"})");
+    QTest::newRow("not a string") << QByteArray(R"({"id": 20250301})");
+    QTest::newRow("not json") << QByteArray("20250301-142233-042-9f3a01bc");
+    QTest::newRow("no file") << QByteArray();
+}
+
+void SessionStoreTest::latestRejects()
+{
+    QFETCH(QByteArray, latest);
+    QTemporaryDir root;
+    // Valid sessions that the bad ids would reach if they were followed.
+    writeFile(root.path() + "/20250301-142233-042-9f3a01bc/session.json",
+              QJsonDocument(finished("20250301-142233-042-9f3a01bc")).toJson());
+    writeSession(root.path(), "20250301-142233-042-9F3A01BC", finished("x"));
+    writeSession(root.path(), "20250301-142233-042-9f3a01bc",
+                 finished("20250301-142233-042-9f3a01bc"));
+    if (!latest.isEmpty())
+        writeFile(root.path() + "/latest.json", latest);
+    QCOMPARE(SessionDiagnostics::latest(root.path()), QString());
+
+    // The same root with a proper id does give the session.
+    writeFile(root.path() + "/latest.json", R"({"id": "20250301-142233-042-9f3a01bc"})");
+    QCOMPARE(SessionDiagnostics::latest(root.path()),
+             root.path() + "/sessions/20250301-142233-042-9f3a01bc");
+}
+
+void SessionStoreTest::cleanUpKeepsTenFinishedAndEveryRunning()
+{
+    QTemporaryDir root;
+    const QStringList finals = {"completed", "crashed", "nonzero_exit", "failed_to_start"};
+    QStringList folders;
+    for (int i = 0; i < 12; ++i) {
+        folders.append(writeSession(root.path(), oldId(i + 10),
+                                    finished(oldId(i + 10), finals.at(i % finals.size()))));
+        writeFile(folders.last() + "/runtime.log", "log\n");
+        writeFile(folders.last() + "/RESUMO.txt", "resumo\n");
+    }
+    // Older than all finished ones: a running session, a prepared one and one without schema.
+    const QString running = writeSession(root.path(), oldId(1), finished(oldId(1), "running"));
+    const QString prepared = writeSession(root.path(), oldId(2), finished(oldId(2), "prepared"));
+    QJsonObject noSchema = finished(oldId(3));
+    noSchema.remove("schema");
+    const QString unknown = writeSession(root.path(), oldId(3), noSchema);
+    // The second oldest finished session holds a file that is not a report file.
+    writeFile(folders.at(1) + "/notes.txt", "mine\n");
+
+    const QString created = SessionDiagnostics::create(root.path(), {});
+    QVERIFY(!created.isEmpty());
+
+    QVERIFY(!QFileInfo::exists(folders.at(0)));
+    QVERIFY(QFileInfo::exists(folders.at(1)));                 // kept for its extra file ...
+    QVERIFY(!QFileInfo::exists(folders.at(1) + "/session.json")); // ... but its reports are gone
+    QVERIFY(!QFileInfo::exists(folders.at(1) + "/runtime.log"));
+    QVERIFY(QFileInfo::exists(folders.at(1) + "/notes.txt"));
+    for (int i = 2; i < 12; ++i)
+        QVERIFY2(QFileInfo::exists(folders.at(i) + "/runtime.log"), qPrintable(folders.at(i)));
+    QVERIFY(QFileInfo::exists(running + "/session.json"));
+    QVERIFY(QFileInfo::exists(prepared + "/session.json"));
+    QVERIFY(QFileInfo::exists(unknown + "/session.json"));
+    QVERIFY(QFileInfo::exists(created + "/session.json"));
+}
+
+void SessionStoreTest::jsonAboveOneMebibyteReadsEmpty()
+{
+    QTemporaryDir root;
+    const QByteArray head = R"({"schema": 1, "state": "completed", "pad": ")";
+    const QByteArray tail = "\"}";
+    const auto padded = [&](int size) {
+        return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+    };
+    const QString atLimit = writeSession(root.path(), oldId(1), {});
+    writeFile(atLimit + "/session.json", padded(1048576));
+    QCOMPARE(SessionDiagnostics::readJson(atLimit + "/session.json").value("schema").toInt(), 1);
+    QVERIFY(SessionDiagnostics::validSession(atLimit));
+
+    const QString above = writeSession(root.path(), oldId(2), {});
+    writeFile(above + "/session.json", padded(1048577));
+    QVERIFY(SessionDiagnostics::readJson(above + "/session.json").isEmpty());
+    QVERIFY(!SessionDiagnostics::validSession(above));
+    QVERIFY(SessionDiagnostics::sessionMetadata(above).isEmpty());
+
+    // A JSON array is not an object; a symbolic link to a valid file is refused.
+    writeFile(root.path() + "/array.json", "[1, 2]");
+    QVERIFY(SessionDiagnostics::readJson(root.path() + "/array.json").isEmpty());
+    QVERIFY(QFile::link(atLimit + "/session.json", root.path() + "/link.json"));
+    QVERIFY(SessionDiagnostics::readJson(root.path() + "/link.json").isEmpty());
+    QVERIFY(QFile::link(atLimit, root.path() + "/sessions/linked"));
+    QVERIFY(!SessionDiagnostics::validSession(root.path() + "/sessions/linked"));
+}
+
+void SessionStoreTest::markWritesRequest()
+{
+    QTemporaryDir root;
+    const QString folder = SessionDiagnostics::create(root.path(), {});
+    const QString note = QString(1499, QLatin1Char('n')) + QLatin1Char('!');
+    QVERIFY(SessionDiagnostics::mark(folder, note));
+    const QJsonObject request = SessionDiagnostics::readJson(folder + "/marker.request");
+    QCOMPARE(request.value("note").toString(), note.left(1000));
+    QVERIFY(QDateTime::fromString(request.value("requested_utc").toString(), Qt::ISODateWithMs)
+                .isValid());
+    QVERIFY(!SessionDiagnostics::mark(root.path() + "/sessions/none", "x"));
+    QVERIFY(!SessionDiagnostics::mark(root.path(), "x"));
+}
+
+void SessionStoreTest::metadataRecovery_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QString>("expectedState");
+    QTest::addColumn<double>("expectedCode"); // NaN: nothing recovered
+    QTest::addColumn<QString>("expectedHex");
+    QTest::addColumn<bool>("expectedStop");
+
+    const QByteArray started = R"({"type":"process_started","utc":"2025-03-01T14:22:33.042Z","elapsed_ms":5})"
+                               "\n";
+    const auto exit = [](const QByteArray &state, const QByteArray &code,
+                         const QByteArray &utc = "2025-03-01T14:23:00.100Z",
+                         const QByteArray &elapsed = "27063") {
+        return R"({"type":"process_exit","state":")" + state + R"(","code":)" + code
+            + R"(,"utc":")" + utc + R"(","elapsed_ms":)" + elapsed + "}\n";
+    };
+    const QByteArray stop = R"({"type":"stop_requested","utc":"2025-03-01T14:22:50.000Z","elapsed_ms":17000})"
+                            "\n";
+
+    QTest::newRow("crashed") << "running" << started + exit("crashed", "139") << "crashed" << 139.0
+                             << "8b" << false;
+    QTest::newRow("failed to start") << "starting" << exit("failed_to_start", "-1")
+                                     << "failed_to_start" << -1.0 << "ffffffff" << false;
+    QTest::newRow("nonzero") << "prepared" << started + exit("nonzero_exit", "2")
+                             << "nonzero_exit" << 2.0 << "2" << false;
+    QTest::newRow("stop before exit") << "running" << started + stop + exit("crashed", "9")
+                                      << "crashed" << 9.0 << "9" << true;
+    QTest::newRow("stop of an earlier start")
+        << "running" << started + stop + exit("crashed", "9") + started + exit("completed", "0")
+        << "completed" << 0.0 << "0" << false;
+    QTest::newRow("completed with code 3") << "running" << started + exit("completed", "3")
+                                           << "running" << qQNaN() << "" << false;
+    QTest::newRow("failed to start with 0") << "running" << exit("failed_to_start", "0")
+                                            << "running" << qQNaN() << "" << false;
+    QTest::newRow("fractional code") << "running" << exit("nonzero_exit", "1.5") << "running"
+                                     << qQNaN() << "" << false;
+    QTest::newRow("code as text") << "running" << exit("nonzero_exit", "\"1\"") << "running"
+                                  << qQNaN() << "" << false;
+    QTest::newRow("time not a date")
+        << "running" << exit("crashed", "11", "yesterday") << "running" << qQNaN() << ""
+        << false;
+    QTest::newRow("negative elapsed") << "running" << exit("crashed", "11", "2025-03-01T14:23:00.100Z", "-1")
+                                      << "running" << qQNaN() << "" << false;
+    QTest::newRow("invalid exit clears valid one")
+        << "running" << exit("crashed", "11") + exit("completed", "5") << "running" << qQNaN()
+        << "" << false;
+    QTest::newRow("start after exit") << "running" << exit("crashed", "11") + started
+                                      << "running" << qQNaN() << "" << false;
+    QTest::newRow("final state is kept") << "completed" << exit("crashed", "11") << "completed"
+                                         << qQNaN() << "" << false;
+    QTest::newRow("garbage lines") << "running"
+                                   << "not json\n[1]\n\n" + exit("nonzero_exit", "4294967295")
+                                   << "nonzero_exit" << 4294967295.0 << "ffffffff" << false;
+}
+
+void SessionStoreTest::metadataRecovery()
+{
+    QFETCH(QString, state);
+    QFETCH(QByteArray, events);
+    QFETCH(QString, expectedState);
+    QFETCH(double, expectedCode);
+    QFETCH(QString, expectedHex);
+    QFETCH(bool, expectedStop);
+
+    QTemporaryDir root;
+    QJsonObject session = finished(oldId(1), state);
+    session.insert("last_heartbeat_utc", "2025-03-01T14:22:55.000Z");
+    const QString folder = writeSession(root.path(), oldId(1), session);
+    writeFile(folder + "/events.jsonl", events);
+    const QByteArray onDisk = readFile(folder + "/session.json");
+
+    const QJsonObject metadata = SessionDiagnostics::sessionMetadata(folder);
+    QCOMPARE(metadata.value("state").toString(), expectedState);
+    QCOMPARE(readFile(folder + "/session.json"), onDisk);
+    if (qIsNaN(expectedCode)) {
+        QVERIFY(!metadata.contains("exit_code"));
+        QVERIFY(!metadata.contains("final_metadata_incomplete"));
+        return;
+    }
+    QCOMPARE(metadata.value("exit_code").toDouble(), expectedCode);
+    QCOMPARE(metadata.value("exit_code_hex").toString(), expectedHex);
+    QCOMPARE(metadata.value("stop_requested").toBool(), expectedStop);
+    QCOMPARE(metadata.value("final_metadata_incomplete").toBool(), true);
+    QCOMPARE(metadata.value("ended_utc").toString().isEmpty(), false);
+    QVERIFY(metadata.value("elapsed_ms").isDouble());
+    QCOMPARE(metadata.value("last_heartbeat_utc").toString(), "2025-03-01T14:22:55.000Z");
+}
+
+void SessionStoreTest::shaOfFile()
+{
+    QTemporaryDir root;
+    writeFile(root.path() + "/abc", "abc");
+    QCOMPARE(SessionDiagnostics::sha(root.path() + "/abc"),
+             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QCOMPARE(SessionDiagnostics::sha(root.path() + "/missing"), QString());
+}
+
+void SessionStoreTest::redact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("backslashes, other case")
+        << R"(loading d:\GAMES\Repo\build\x.bin)" << QStringList{"D:/Games/Repo"}
+        << R"(loading <path>\build\x.bin)";
+    QTest::newRow("slashes") << "cwd D:/Games/Repo/build" << QStringList{R"(D:\Games\Repo)"}
+                             << "cwd <path>/build";
+    QTest::newRow("longest first")
+        << "/home/ana/kal/game/SCUS and /home/ana/x"
+        << QStringList{"/home/ana/kal/game", "/home/ana"} << "<path>/SCUS and <path>/x";
+    QTest::newRow("short path ignored") << "C:/a/b" << QStringList{"C:/"} << "C:/a/b";
+    QTest::newRow("user profile") << R"(C:\Users\someone\Documents\x)" << QStringList()
+                                  << R"(<user>\Documents\x)";
+    QTest::newRow("user profile, slashes and case") << "e:/USERS/Ana.Luz/AppData" << QStringList()
+                                                    << "<user>/AppData";
+    QTest::newRow("documents and settings")
+        << R"(C:\Documents and Settings\bob\x)" << QStringList() << R"(<user>\x)";
+    QTest::newRow("profile name ends at a quote") << R"("C:\Users\bob's")" << QStringList()
+                                                  << R"("<user>'s")";
+    QTest::newRow("email") << "mail ana.luz+kal@example.co.uk now" << QStringList()
+                           << "mail <email> now";
+    QTest::newRow("not an email") << "a@b and x@y.z" << QStringList() << "a@b and x@y.z";
+    QTest::newRow("all three")
+        << R"(C:\Users\ana\kal\run: F:\Repo\x ana@mail.com)" << QStringList{"F:/Repo"}
+        << R"(<user>\kal\run: <path>\x <email>)";
+}
+
+void SessionStoreTest::redact()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, expected);
+    QCOMPARE(SessionDiagnostics::redact(text, paths), expected);
+}
+
+QTEST_GUILESS_MAIN(SessionStoreTest)
+#include "tst_session_store.moc"
