@@ -7,10 +7,11 @@ Window {
     id: ventana
 
     width: 1280
-    height: 800
-    minimumWidth: 1100
-    minimumHeight: 700
+    height: 760
+    minimumWidth: 1040
+    minimumHeight: 660
     visible: true
+    flags: Qt.Window | Qt.FramelessWindowHint
     color: "#0b0c0f"
     title: Qt.application.displayName
 }
