@@ -573,7 +573,7 @@ void Recorder::tick()
         m_stopRequested = true;
         event({{QStringLiteral("type"), QStringLiteral("stop_requested")}});
         m_process.terminate();
-        QTimer::singleShot(killDelayMs, this, [this] {
+        QTimer::singleShot(killDelayMs, Qt::PreciseTimer, this, [this] {
             if (m_process.state() == QProcess::NotRunning)
                 return;
             event({{QStringLiteral("type"), QStringLiteral("forced_termination")}});
