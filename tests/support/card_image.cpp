@@ -30,8 +30,10 @@ int parity(std::uint8_t b)
 
 } // namespace
 
-CardImage::CardImage() : m_data(kCardSize, 0xFF), m_used(kAllocEnd, false)
+CardImage::CardImage(std::uint32_t stride) : m_data(kCardSize, 0xFF), m_used(kAllocEnd, false), m_stride(stride)
 {
+    if (stride == 0 || stride % 5 == 0 || stride % 1627 == 0)
+        throw std::invalid_argument("the stride must share no factor with 8135");
     std::memset(m_data.data(), 0, kPage);
     pokeBytes(0, kMagic);
     pokeBytes(28, std::string("1.2.0.0\0\0\0\0\0", 12));
@@ -121,10 +123,10 @@ void CardImage::setFat(std::uint32_t cluster, std::uint32_t value)
 
 std::uint32_t CardImage::allocate()
 {
-    // A stride that shares no factor with kAllocEnd (5 x 1627) visits every cluster and
-    // scatters consecutive allocations, so files and directories span fragmented chains.
+    // A stride that shares no factor with kAllocEnd (5 x 1627) visits every cluster; a large
+    // one scatters consecutive allocations, so files and directories span fragmented chains.
     for (std::uint32_t tries = 0; tries < kAllocEnd; ++tries) {
-        m_probe = (m_probe + 97) % kAllocEnd;
+        m_probe = (m_probe + m_stride) % kAllocEnd;
         if (!m_used[m_probe]) {
             m_used[m_probe] = true;
             setFat(m_probe, kEnd);

@@ -40,8 +40,10 @@ public:
         Stamp modified{};       // the data file's modification stamp
     };
 
-    // A freshly formatted, empty card.
-    CardImage();
+    // A freshly formatted, empty card. Clusters are handed out `stride` apart (wrapping round
+    // the allocatable area): the default scatters every chain over the whole card, a stride
+    // of 1 packs everything at its start (compact fuzz seeds).
+    explicit CardImage(std::uint32_t stride = 97);
 
     // A card timestamp: second, minute, hour, day, month, year.
     static Stamp stamp(int year, int month, int day, int hour, int minute, int second);
@@ -108,4 +110,5 @@ private:
     std::vector<std::uint8_t> m_data;
     std::vector<bool> m_used;
     std::uint32_t m_probe = 0;
+    std::uint32_t m_stride = 97;
 };
