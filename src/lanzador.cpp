@@ -95,7 +95,11 @@ QString Lanzador::primeraIso(const QString &carpeta)
 
 QVariantMap Lanzador::rutasDetectadas() const
 {
-    const QString inicio = QCoreApplication::applicationDirPath();
+    return rutasDetectadasDesde(QCoreApplication::applicationDirPath());
+}
+
+QVariantMap Lanzador::rutasDetectadasDesde(const QString &inicio)
+{
     QString elf = buscarHaciaArriba(inicio, QStringLiteral("game/SCUS_904.21"));
     if (elf.isEmpty())
         elf = buscarHaciaArriba(inicio, QStringLiteral("SCUS_904.21"));

@@ -78,6 +78,8 @@ public:
 
     // Upward search: `relativa` in `inicio` and at most five of its ancestors; cleaned path or empty.
     static QString buscarHaciaArriba(const QString &inicio, const QString &relativa);
+    // rutasDetectadas for a launcher program in the folder `inicio`.
+    static QVariantMap rutasDetectadasDesde(const QString &inicio);
     // The first "*.iso"/"*.ISO" regular file of `carpeta` by name, or empty.
     static QString primeraIso(const QString &carpeta);
 
@@ -95,6 +97,9 @@ public slots:
     void terminado(int codigoSalida, QProcess::ExitStatus estado);
 
 private:
+    // The save tests drive a real child process as the running game.
+    friend class TestPartidas;
+
     // Save-copy helpers.
     QString nuevaPartida(const QString &carpeta, const QByteArray &tarjeta, const QString &etiqueta,
                          const QString &origen) const;

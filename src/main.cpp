@@ -5,6 +5,7 @@
 #include "mods_model.h"
 #include "platform/platform.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -96,7 +97,16 @@ int main(int argc, char *argv[])
         escribirJson(installer.languages());
         return 0;
     }
-    // --identify-discs <paths…> is answered here once disc identification exists.
+    // --identify-discs <paths…>: the identified discs as one JSON array, then the end.
+    const qsizetype identificar = argumentos.indexOf(QStringLiteral("--identify-discs"));
+    if (identificar >= 0 && identificar + 1 < argumentos.size()) {
+        QObject::connect(&installer, &InstallerBackend::identified, &app, [](const QVariantList &discos) {
+            escribirJson(discos);
+            QCoreApplication::quit();
+        });
+        installer.identify(argumentos.mid(identificar + 1));
+        return QCoreApplication::exec();
+    }
 
     Mando mando;
 
@@ -125,6 +135,18 @@ int main(int argc, char *argv[])
                                  modoCaptura ? qEnvironmentVariable("VELKARN_CAPTURA_IDIOMA") : QString());
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+
+    // Start-up measurement (bench/arranque): report the wall-clock time of the first frame
+    // the window shows, then quit.
+    if (qEnvironmentVariableIsSet("VELKARN_MEDIR_ARRANQUE") && !engine.rootObjects().isEmpty()) {
+        if (auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
+            QObject::connect(ventana, &QQuickWindow::frameSwapped, &app, []() {
+                std::fprintf(stderr, "first-frame-epoch-ms %lld\n",
+                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+                QCoreApplication::quit();
+            }, Qt::QueuedConnection);
+        }
+    }
 
     if (modoCaptura) {
         const int alto = qEnvironmentVariable("VELKARN_CAPTURA_ALTO").toInt();

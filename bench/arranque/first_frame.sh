@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Time from process start to the first frame of kal-launcher's window, median of N runs, under
+# the current display (run it inside xvfb-run). Usage: first_frame.sh <kal-launcher> [runs]
+set -euo pipefail
+programa="$1"; veces="${2:-7}"
+casa="$(mktemp -d)"; trap 'rm -rf "$casa"' EXIT
+tiempos=()
+for _ in $(seq "$veces"); do
+  inicio=$(date +%s%3N)
+  linea=$(HOME="$casa" XDG_DATA_HOME="$casa/d" XDG_CONFIG_HOME="$casa/c" VELKARN_MEDIR_ARRANQUE=1 \
+          "$programa" 2>&1 >/dev/null | grep -m1 '^first-frame-epoch-ms' || true)
+  [ -n "$linea" ] || { echo "no frame reported" >&2; exit 1; }
+  tiempos+=($(( ${linea##* } - inicio )))
+done
+printf '%s\n' "${tiempos[@]}" | sort -n | awk '{a[NR]=$1} END {printf "first frame: median %d ms over %d runs (min %d, max %d)\n", a[int((NR+1)/2)], NR, a[1], a[NR]}'

@@ -1,0 +1,197 @@
+// kal-launcher run as a process: the inventory mode, the capture mode and the icon it draws.
+#include "checkout.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Resultado
+{
+    int codigo = -1;
+    QByteArray salida;
+    qint64 ms = 0;
+};
+
+// The launcher finds its checkout by searching upward from its own folder, so each test
+// places a copy of the program inside the checkout it builds.
+QString instalarLanzador(const TestCheckout &checkout)
+{
+    const QString destino = checkout.path("launcher/kal-launcher");
+    QDir().mkpath(checkout.path("launcher"));
+    QFile::remove(destino);
+    if (!QFile::copy(QStringLiteral(KAL_LAUNCHER_PATH), destino))
+        qFatal("cannot copy kal-launcher");
+    QFile::setPermissions(destino, QFile::permissions(destino) | QFile::ExeOwner);
+    return destino;
+}
+
+Resultado ejecutar(const QString &programa, const QStringList &argumentos, const QProcessEnvironment &entorno,
+                   int limiteMs = 60000)
+{
+    QProcess proceso;
+    proceso.setProcessEnvironment(entorno);
+    proceso.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer reloj;
+    reloj.start();
+    proceso.start(programa, argumentos);
+    if (!proceso.waitForFinished(limiteMs)) {
+        proceso.kill();
+        proceso.waitForFinished();
+        return {};
+    }
+    return {proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : -1,
+            proceso.readAllStandardOutput(), reloj.elapsed()};
+}
+
+} // namespace
+
+class TstArranque : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir casa;
+
+    QProcessEnvironment entorno() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HOME", casa.path());
+        e.insert("XDG_DATA_HOME", casa.path() + "/datos");
+        e.insert("XDG_CONFIG_HOME", casa.path() + "/config");
+        e.remove("VELKARN_CAPTURA");
+        e.remove("VELKARN_CAPTURA_PESTANA");
+        e.remove("VELKARN_CAPTURA_IDIOMA");
+        e.remove("VELKARN_CAPTURA_ALTO");
+        return e;
+    }
+
+    static bool hayPantalla()
+    {
+        return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    }
+
+private slots:
+    void inventario_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::newRow("alone") << QStringList{"--inspect-installation"};
+        QTest::newRow("wins over --identify-discs") << QStringList{"--inspect-installation", "--identify-discs", "a.iso"};
+        QTest::newRow("anywhere in the list") << QStringList{"--identify-discs", "a.iso", "--inspect-installation"};
+    }
+
+    void inventario()
+    {
+        QFETCH(QStringList, argumentos);
+        TestCheckout checkout;
+        checkout.addGameToml();
+        checkout.addRuntimeSources();
+        const QString runner = checkout.addBuild(checkout.root() + "/build");
+        const QString en = checkout.addLanguage("en", "English");
+        const QString pt = checkout.addLanguage("pt-BR", "Português", "original");
+        const QString borrado = checkout.addLanguage("de", "Deutsch");
+        QFile::remove(borrado);
+        const QString programa = instalarLanzador(checkout);
+
+        const Resultado r = ejecutar(programa, argumentos, entorno());
+        QCOMPARE(r.codigo, 0);
+        QVERIFY(r.salida.endsWith("}\n]\n"));
+        QVERIFY2(r.salida.contains("\n    {\n        \""), "four-space indentation");
+        QJsonParseError error;
+        const QJsonArray lista = QJsonDocument::fromJson(r.salida, &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(lista.size(), 2);
+        QCOMPARE(lista[0]["elf"].toString(), en);
+        QCOMPARE(lista[0]["language"].toString(), QStringLiteral("en"));
+        QCOMPARE(lista[0]["runner"].toString(), runner);
+        QCOMPARE(lista[1]["elf"].toString(), pt);
+        QCOMPARE(lista[1]["quality"].toString(), QStringLiteral("original"));
+        QCOMPARE(lista[1]["label"].toString(), QStringLiteral("Português"));
+    }
+
+    void inventarioVacio()
+    {
+        TestCheckout checkout;
+        checkout.addGameToml();
+        const Resultado r = ejecutar(instalarLanzador(checkout), {"--inspect-installation"}, entorno());
+        QCOMPARE(r.codigo, 0);
+        QCOMPARE(QJsonDocument::fromJson(r.salida).isArray(), true);
+        QCOMPARE(QJsonDocument::fromJson(r.salida).array().size(), 0);
+    }
+
+    void capturaEIcono_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("alto");
+        QTest::addColumn<int>("altoEsperado");   // 0: as the window declares it
+        QTest::newRow("height from VELKARN_CAPTURA_ALTO") << QStringList{} << "720" << 720;
+        QTest::newRow("--identify-discs last opens the window") << QStringList{"--identify-discs"} << "0" << 0;
+        QTest::newRow("height not a number") << QStringList{} << "alto" << 0;
+    }
+
+    void capturaEIcono()
+    {
+        if (!hayPantalla())
+            QSKIP("needs a display (the test command runs under Xvfb)");
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, alto);
+        QFETCH(int, altoEsperado);
+
+        TestCheckout checkout;
+        checkout.addGameToml();
+        const QString programa = instalarLanzador(checkout);
+        const QString icono = casa.path() + "/datos/kal-native-pc/Launcher/icono.png";
+        QFile::remove(icono);
+        QFile viejo(icono);
+        QDir().mkpath(QFileInfo(icono).absolutePath());
+        QVERIFY(viejo.open(QIODevice::WriteOnly));
+        viejo.write("not a picture");
+        viejo.close();
+
+        QTemporaryDir salida;
+        const QString foto = salida.path() + "/ventana.png";
+        QProcessEnvironment e = entorno();
+        e.insert("VELKARN_CAPTURA", foto);
+        e.insert("VELKARN_CAPTURA_ALTO", alto);
+        const Resultado r = ejecutar(programa, argumentos, e);
+        QCOMPARE(r.codigo, 0);
+        QVERIFY2(r.ms >= 2900, "the picture is taken after three seconds");
+
+        const QImage imagen(foto);
+        QVERIFY(!imagen.isNull());
+        if (altoEsperado > 0)
+            QCOMPARE(imagen.height(), altoEsperado);
+        else
+            QVERIFY(imagen.height() >= 600);
+        // The window's own background colour fills the corner.
+        QCOMPARE(QColor(imagen.pixel(2, imagen.height() - 3)).name(), QStringLiteral("#0b0c0f"));
+
+        // The icon is written again at every window start.
+        const QImage dibujo(icono);
+        QVERIFY(!dibujo.isNull());
+        QCOMPARE(dibujo.size(), QSize(256, 256));
+        for (const QPoint esquina : {QPoint(0, 0), QPoint(255, 0), QPoint(0, 255), QPoint(255, 255), QPoint(10, 10)})
+            QCOMPARE(qAlpha(dibujo.pixel(esquina)), 0);
+        auto cerca = [](QRgb p, QColor c) {
+            return qAlpha(p) == 255 && qAbs(qRed(p) - c.red()) <= 8 && qAbs(qGreen(p) - c.green()) <= 8
+                && qAbs(qBlue(p) - c.blue()) <= 8;
+        };
+        QVERIFY2(cerca(dibujo.pixel(100, 10), QColor(0xE0, 0x35, 0x2A)), "gradient top");
+        QVERIFY2(cerca(dibujo.pixel(200, 246), QColor(0x7A, 0x16, 0x10)), "gradient bottom");
+        int blancos = 0;
+        for (int y = 40; y < 220; ++y)
+            for (int x = 40; x < 220; ++x)
+                blancos += cerca(dibujo.pixel(x, y), Qt::white);
+        QVERIFY2(blancos > 1500, qPrintable(QStringLiteral("white glyph pixels: %1").arg(blancos)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstArranque)
+#include "tst_arranque.moc"
