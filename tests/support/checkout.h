@@ -52,6 +52,35 @@ public:
     // Adds extra top-level keys to languages.json (for example recompile_elf).
     void setLanguagesKey(const QString &key, const QJsonValue &value);
 
+    // Stand-ins for the checkout's own programs (tests/support/standins).
+    // The folder holding the stand-in pwsh; tests put it first on PATH.
+    static QString standinBinDir();
+    // Copies the stand-in build.ps1, update.ps1, toolchains.json and identify.py into the
+    // checkout, as tests/support/standins/install_standins.sh does.
+    void installStandins();
+    // tools/standin.json: the behaviour the stand-ins choose (objects "build", "update",
+    // "identify"; their keys are described at the top of each stand-in).
+    void setStandinConfig(const QJsonObject &config);
+    // The portable Python at data/_tools/python/bin/python3: a wrapper around the system's
+    // python3. Returns its path.
+    QString addPortablePython();
+    // A stand-in disc image: the JSON description the stand-in identifier reads, a NUL and
+    // some padding. Returns its absolute path.
+    QString writeDiscImage(const QString &relative, const QJsonObject &description);
+
+    // Regional builds. addRegionalBuild lays out a complete, valid regional build below
+    // regional/<region>: a build directory with CMakeCache.txt and the runner
+    // (ve2rRuntime/<runner name>), the extracted executable beside ".disc_layout", and a data
+    // folder. It returns the registration entry (region, label, runner, elf, dataDir, framePc,
+    // runner_sha256, elf_sha256, source, plus `extra`) for writeRegistrations.
+    QJsonObject addRegionalBuild(const QString &region, const QString &label = {},
+                                 const QJsonObject &extra = {});
+    // Writes data/kal1/regional-builds.json owned by this checkout (schema 1, owner = root,
+    // profile_sha256 of games/kal1/game.toml) with `builds`; `overrides` replaces top-level keys.
+    void writeRegistrations(const QJsonArray &builds, const QJsonObject &overrides = {});
+    // Lower-case hexadecimal SHA-256 of a file (computed here, independently of the launcher).
+    static QString fileSha256(const QString &path);
+
 private:
     void writeLanguages();
 
