@@ -242,6 +242,8 @@ def place_runner():
     if source and os.path.isfile(source):
         shutil.copyfile(source, runner)
         os.chmod(runner, 0o755)
+    elif os.path.isfile(runner):
+        os.utime(runner)  # a rebuild keeps the game that is already there (the demo's runner)
     else:
         write(runner, '#!/bin/sh\necho "ps2EntryRunner stand-in: $1"\nexit 0\n', executable=True)
 
