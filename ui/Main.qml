@@ -1,10 +1,150 @@
-// The start of the main window: the frameless window of the right size, title and background.
-// Navigation, pages and the home page are built on top of it.
+// The launcher's window: a frameless window with its own title bar, the sidebar with the ten
+// pages, the home page, the persisted settings record and the play action.
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Shapes
+import "Juego.js" as Juego
+import "Arranque.js" as Arranque
 
 Window {
     id: ventana
+
+    // The page shown.
+    property int pagina: Math.max(0, Number(Arranque.valor(ventana, "pestanaInicial")) || 0)
+    // The newer release on offer, as the update check delivered it.
+    property var actualizacion: null
+
+    // Installation entries and the build's state, read at creation and by refrescarInstalacion().
+    property var idiomasJuego: installer.languages()
+    property bool pgoAtivo: installer.pgoApplied()
+    readonly property bool listo: Juego.listo(idiomasJuego)
+    readonly property var selectedGame: Juego.seleccionada(idiomasJuego, ajustes.textoJuego)
+    readonly property bool selectedRegional: !!(selectedGame && selectedGame.regional)
+    readonly property string carpetaPartidas: Juego.carpetaPartidas(selectedGame, installer.repoRoot, installer.gameId)
+
+    // The primary display and the graphics adapters, read once.
+    readonly property var pantalla: lanzador.pantalla()
+    readonly property var tarjetas: lanzador.tarjetasGraficas()
+    readonly property bool gpuPerdida: Juego.gpuPerdida(ajustes.gpu, tarjetas)
+
+    property alias ajustesGuardados: ajustes
+    property bool playingRegional: false
+    readonly property bool portadaRecorte: ajustes.portada !== "" && lanzador.esRecorte(ajustes.portada)
+
+    readonly property string idiomaForzado: String(Arranque.valor(ventana, "idiomaCaptura") || "")
+
+    function refrescarInstalacion() {
+        idiomasJuego = installer.languages();
+        pgoAtivo = installer.pgoApplied();
+    }
+
+    function idiomaJuego(codigo) {
+        return Juego.entrada(idiomasJuego, codigo);
+    }
+
+    function escalaAuto() {
+        return Juego.escalaAuto(ajustes, pantalla);
+    }
+
+    function escalaElegida() {
+        return Juego.escalaElegida(ajustes, pantalla);
+    }
+
+    function aspectoPorDefecto() {
+        return Juego.aspectoPorDefecto(pantalla);
+    }
+
+    function versionMayor(a, b) {
+        return Juego.versionMayor(a, b);
+    }
+
+    function restablecer() {
+        Juego.restablecer(ajustes, pantalla);
+    }
+
+    function aviso(texto) {
+        tostada.texto = texto;
+        tostada.mostrar();
+    }
+
+    function mostrarError(texto, detalle) {
+        dialogoError.texto = texto;
+        dialogoError.detalle = detalle || "";
+        dialogoError.open();
+    }
+
+    // One exchange with the game's menu: the keys the player changed there, written here.
+    function sincronizarAjustesMenu() {
+        const cambios = lanzador.sincronizarMenu();
+        let alguno = false;
+        for (const clave in cambios) {
+            if (!(clave in Juego.PREDETERMINADOS))
+                continue;
+            ajustes[clave] = cambios[clave];
+            alguno = true;
+        }
+        if (alguno)
+            ajustes.sync();
+    }
+
+    function ponerPortada(ruta) {
+        const copia = lanzador.guardarPortada(ruta);
+        if (copia !== "") {
+            ajustes.portada = copia;
+            aviso(Tema.t("portadaHecha"));
+        } else {
+            aviso(Tema.t("portadaNoValida"));
+        }
+    }
+
+    function quitarPortada() {
+        lanzador.borrarPortada();
+        ajustes.portada = "";
+    }
+
+    // The play action: checks, the language question, the mods, the launch request.
+    function jugar() {
+        if (installer.running || lanzador.jugando)
+            return;
+        refrescarInstalacion();
+        if (!listo) {
+            aviso(Tema.t("instNotReady"));
+            pagina = 1;
+            return;
+        }
+        let entrada = idiomaJuego(ajustes.textoJuego);
+        if (!entrada) {
+            if (idiomasJuego.length > 1) {
+                preguntaIdioma.open();
+                return;
+            }
+            entrada = idiomasJuego[0];
+            ajustes.textoJuego = entrada.language;
+        }
+        const pacote = ajustes.usarPacoteTexturas ? ajustes.pacoteTexturas : "";
+        const mods = modeloMods.prepararEntorno(pacote, entrada.elf || "", entrada.runner || "");
+        if (!mods.ok) {
+            mostrarError(Tema.t("modsError"), mods.error || "");
+            pagina = 9;
+            return;
+        }
+        const peticion = Juego.peticion(ajustes, entrada, {
+            repoRoot: installer.repoRoot,
+            gameId: installer.gameId,
+            framePc: installer.diagnosticsFramePc(),
+            gpuPerdida: gpuPerdida,
+            escala: escalaElegida(),
+            idioma: Tema.idioma,
+            partidas: Juego.carpetaPartidas(entrada, installer.repoRoot, installer.gameId)
+        });
+        if (lanzador.iniciar(peticion, mods.env || {})) {
+            playingRegional = !!entrada.regional;
+            if (ajustes.minimizarAlJugar)
+                minimizarTimer.restart();
+        }
+    }
 
     width: 1280
     height: 760
@@ -12,6 +152,367 @@ Window {
     minimumHeight: 660
     visible: true
     flags: Qt.Window | Qt.FramelessWindowHint
-    color: "#0b0c0f"
-    title: Qt.application.displayName
+    color: Tema.fondo
+    title: "Kaldrith \u2014 Native PC"
+
+    onActiveChanged: if (active && !installer.running) refrescarInstalacion()
+
+    Component.onCompleted: {
+        installer.checkUpdate();
+        Juego.arrancar(ajustes, pantalla, Qt.locale().name);
+        if (!listo && pagina <= 0)
+            pagina = 1;
+        sincronizarAjustesMenu();
+        if (Qt.application.arguments.indexOf("--jugar") >= 0 && listo)
+            jugar();
+    }
+
+    Ajustes {
+        id: ajustes
+    }
+
+    Binding {
+        target: Tema
+        property: "idioma"
+        value: ventana.idiomaForzado !== "" ? ventana.idiomaForzado : (ajustes.idioma || "en")
+    }
+
+    Timer {
+        id: menuTimer
+        interval: 500
+        repeat: true
+        running: true
+        onTriggered: ventana.sincronizarAjustesMenu()
+    }
+
+    Timer {
+        id: minimizarTimer
+        interval: 600
+        onTriggered: if (lanzador.jugando) ventana.showMinimized()
+    }
+
+    Connections {
+        target: lanzador
+
+        function onJuegoTerminado(codigo, fallo, segundos, resumen) {
+            ajustes.segundosJugados += segundos;
+            ajustes.ultimaSesion = segundos;
+            if (ventana.visibility === Window.Minimized)
+                ventana.showNormal();
+            ventana.raise();
+            ventana.requestActivate();
+            if (fallo) {
+                ventana.mostrarError(Tema.tf("terminadoFallo", codigo), resumen);
+                return;
+            }
+            ventana.aviso(Tema.tf("terminadoOk", Tema.duracion(segundos)));
+            if (!ventana.playingRegional && ajustes.autoNative && !installer.running
+                    && installer.hasPendingNativeCode())
+                installer.run("native", { config: "Release" });
+        }
+
+        function onError(clave, detalle) {
+            ventana.mostrarError(Tema.tf(clave, detalle), clave === "errorArranque" ? "" : detalle);
+        }
+
+        function onDiagnosticsExported(path) {
+            ventana.mostrarError(Tema.t("diagnosticsExported"), path + "\n\n" + Tema.t("diagnosticsReportDesc"));
+        }
+    }
+
+    Connections {
+        target: installer
+
+        function onFinished(ok, exitCode) {
+            ventana.refrescarInstalacion();
+        }
+
+        function onUpdateChecked(info) {
+            if (info && !info.error && info.version
+                    && Juego.versionMayor(info.version, Qt.application.version))
+                ventana.actualizacion = info;
+        }
+    }
+
+    // Background: a vertical gradient and a crimson glow low on the right.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#101217" }
+            GradientStop { position: 1; color: Tema.fondo }
+        }
+    }
+
+    Shape {
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: "transparent"
+            fillGradient: RadialGradient {
+                centerX: ventana.width * 0.78
+                centerY: ventana.height * 1.1
+                centerRadius: ventana.height * 0.9
+                focalX: centerX
+                focalY: centerY
+                GradientStop { position: 0; color: "#5a1410" }
+                GradientStop { position: 0.45; color: "#22100e" }
+                GradientStop { position: 1; color: "transparent" }
+            }
+            startX: 0; startY: 0
+            PathLine { x: ventana.width; y: 0 }
+            PathLine { x: ventana.width; y: ventana.height }
+            PathLine { x: 0; y: ventana.height }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    Ascuas {
+        anchors.fill: paginas
+        intensidad: lanzador.jugando ? 0.3 : 1.0
+    }
+
+    BarraLateral {
+        id: lateral
+        objectName: "barraLateral"
+        z: 4
+        ventana: ventana
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        pagina: ventana.pagina
+        listo: ventana.listo
+        jugando: lanzador.jugando
+        actualizacion: ventana.actualizacion
+        onPaginaElegida: (indice) => ventana.pagina = indice
+        onActualizarPedido: dialogoActualizar.open()
+    }
+
+    StackLayout {
+        id: paginas
+        objectName: "paginas"
+        anchors.left: lateral.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        currentIndex: ventana.pagina
+
+        PaginaInicio {
+            id: inicio
+            objectName: "paginaInicio"
+            ajustes: ventana.ajustesGuardados
+            idiomasJuego: ventana.idiomasJuego
+            pantalla: ventana.pantalla
+            listo: ventana.listo
+            jugando: lanzador.jugando
+            recorte: ventana.portadaRecorte
+            escala: Juego.escalaElegida(ajustes, ventana.pantalla)
+            mostrarPgo: lanzador.sistema !== "linux" && ventana.listo && !ventana.selectedRegional && !ventana.pgoAtivo
+            onJugarPedido: ventana.jugar()
+            onPaginaPedida: (indice) => ventana.pagina = indice
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestInstalar")
+            InstallPage {
+                anchors.fill: parent
+                onSelectRegion: (selection) => {
+                    ventana.refrescarInstalacion();
+                    ventana.ajustesGuardados.textoJuego = selection;
+                    ventana.pagina = 0;
+                }
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestGrafico")
+            PaginaGrafico {
+                anchors.fill: parent
+                ajustes: ventana.ajustesGuardados
+                tarjetas: ventana.tarjetas
+                pantalla: ventana.pantalla
+                gpuPerdida: ventana.gpuPerdida
+                escalaAuto: Juego.escalaAuto(ventana.ajustesGuardados, ventana.pantalla)
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestRendimiento")
+            PaginaRendimiento {
+                anchors.fill: parent
+                ajustes: ventana.ajustesGuardados
+                pantalla: ventana.pantalla
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestControles")
+            PaginaControles {
+                anchors.fill: parent
+                ajustes: ventana.ajustesGuardados
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestTrucos")
+            PaginaTrucos {
+                anchors.fill: parent
+                ajustes: ventana.ajustesGuardados
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestOtros")
+            PaginaOtros {
+                anchors.fill: parent
+                ajustes: ventana.ajustesGuardados
+                idiomasJuego: ventana.idiomasJuego
+                onRestablecer: ventana.restablecer()
+                onAviso: (t) => ventana.aviso(t)
+                onPonerPortada: (r) => ventana.ponerPortada(r)
+                onQuitarPortada: ventana.quitarPortada()
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestPartidas")
+            PaginaPartidas {
+                anchors.fill: parent
+                enabled: !!ventana.selectedGame
+                carpeta: ventana.carpetaPartidas
+                elf: ventana.selectedGame ? (ventana.selectedGame.elf || "") : ""
+                onAviso: (t) => ventana.aviso(t)
+                onIniciarSlot: ventana.jugar()
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestAccessibility")
+            AccessibilityPage {
+                anchors.fill: parent
+                settings: ventana.ajustesGuardados
+                onOpenControls: ventana.pagina = 4
+            }
+        }
+
+        MarcoPagina {
+            titulo: Tema.t("pestMods")
+            PaginaMods {
+                anchors.fill: parent
+                settings: ventana.ajustesGuardados
+                modelo: modeloMods
+                onAviso: (texto) => ventana.aviso(texto)
+                onFallo: (texto, detalle) => ventana.mostrarError(texto, detalle)
+            }
+        }
+    }
+
+    LoadingScreen {
+        objectName: "pantallaCarga"
+        z: 4.5
+        anchors.fill: parent
+        portada: ajustes.portada
+        onJugar: {
+            ventana.pagina = 0;
+            ventana.jugar();
+        }
+    }
+
+    BarraTitulo {
+        z: 5
+        ventana: ventana
+        anchors.left: lateral.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+    }
+
+    Rectangle {
+        z: 10
+        anchors.fill: parent
+        color: "transparent"
+        border.color: Tema.borde
+    }
+
+    // The resize grip: the bottom-right corner resizes from the right and bottom edges.
+    Item {
+        z: 11
+        width: 18
+        height: 18
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        Text {
+            anchors.centerIn: parent
+            text: "\u25E2"
+            color: Tema.bordeClaro
+            font.pixelSize: 10
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.SizeFDiagCursor
+            onPressed: ventana.startSystemResize(Qt.RightEdge | Qt.BottomEdge)
+        }
+    }
+
+    Aviso {
+        id: tostada
+        objectName: "aviso"
+        z: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 70
+    }
+
+    // Dropping an image anywhere sets it as the cover; the Mods page keeps its own drops.
+    DropArea {
+        id: soltar
+        z: 30
+        anchors.fill: parent
+        enabled: ventana.pagina !== 9
+        keys: ["text/uri-list"]
+        onEntered: (drag) => drag.accepted = drag.hasUrls
+        onDropped: (drop) => {
+            if (drop.hasUrls && drop.urls.length > 0)
+                ventana.ponerPortada(lanzador.rutaDesdeUrl(drop.urls[0]));
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 14
+            visible: soltar.containsDrag
+            radius: 10
+            color: "#b30a0605"
+            border.width: 2
+            border.color: Tema.oro
+            Text {
+                anchors.centerIn: parent
+                text: Tema.t("portadaSoltar")
+                color: Tema.oroClaro
+                font.family: Tema.fuenteTitulo
+                font.pixelSize: 26
+                font.bold: true
+                font.letterSpacing: 2
+            }
+        }
+    }
+
+    DialogoError {
+        id: dialogoError
+        objectName: "dialogoError"
+    }
+
+    DialogoActualizacion {
+        id: dialogoActualizar
+        objectName: "dialogoActualizar"
+        oferta: ventana.actualizacion
+        jugando: lanzador.jugando
+        construyendo: installer.running
+    }
+
+    PreguntaIdioma {
+        id: preguntaIdioma
+        objectName: "preguntaIdioma"
+        entradas: ventana.idiomasJuego
+        onElegido: (codigo) => {
+            ajustes.textoJuego = codigo;
+            preguntaIdioma.close();
+            ventana.jugar();
+        }
+    }
 }

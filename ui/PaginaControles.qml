@@ -1,0 +1,7 @@
+// The Controls page's frame until the page itself lands: it takes what the main window gives it
+// and declares the signals the window handles.
+import QtQuick
+
+Item {
+    property var ajustes
+}

@@ -1,0 +1,11 @@
+// The Mods page's frame until the page itself lands: it takes what the main window gives it
+// and declares the signals the window handles.
+import QtQuick
+
+Item {
+    property var settings
+    property var modelo
+
+    signal aviso(string texto)
+    signal fallo(string texto, string detalle)
+}

@@ -1,0 +1,11 @@
+// The Saves page's frame until the page itself lands: it takes what the main window gives it
+// and declares the signals the window handles.
+import QtQuick
+
+Item {
+    property string carpeta
+    property string elf
+
+    signal aviso(string t)
+    signal iniciarSlot()
+}
