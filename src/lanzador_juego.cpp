@@ -1,21 +1,266 @@
-// Lanzador's play, adapter, menu-exchange and desktop methods.
-// PENDIENTE: placeholder bodies until the launch lands; every one reports failure.
+// Lanzador's play: the launch request turned into the runner's environment, the play started
+// under kal-session, its end reported from the session, stop, marks and the diagnostics
+// export; the graphics adapter choice and the in-game menu exchange.
 #include "lanzador.h"
 
-QVariantList Lanzador::tarjetasGraficas() const { return {}; }
-bool Lanzador::iniciar(const QVariantMap &, const QVariantMap &) { return false; }
-void Lanzador::detener() {}
-QVariantMap Lanzador::sincronizarMenu() { return {}; }
-void Lanzador::abrirCarpeta(const QString &) const {}
-void Lanzador::abrirRegistro() const {}
-void Lanzador::exportDiagnostics() {}
-bool Lanzador::markDiagnostic(const QString &) { return false; }
-bool Lanzador::crearAccesoDirecto(bool) const { return false; }
-QString Lanzador::guardarPortada(const QString &) const { return {}; }
-void Lanzador::borrarPortada() const {}
-bool Lanzador::esRecorte(const QString &) const { return false; }
-QString Lanzador::rutaRegistro() const { return {}; }
-void Lanzador::aplicarTarjeta(const QString &, const QString &, QProcessEnvironment &) const {}
-void Lanzador::terminado(int, QProcess::ExitStatus) {}
-bool Lanzador::jugando() const { return proceso && proceso->state() != QProcess::NotRunning; }
-Lanzador::~Lanzador() = default;
+#include "menu_settings.h"
+#include "platform/graphics_adapters.h"
+#include "platform/platform.h"
+#include "regional_installations.h"
+#include "runner_environment.h"
+#include "session_diagnostics.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+const QString kClaveDiagnostico = QStringLiteral("diagnosticsError");
+
+// kal-session lives beside the launcher program.
+QString programaSesion()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + platform::programFile(QStringLiteral("kal-session"));
+}
+
+// The repository folder handed to kal-session: the folder holding "engine/runtime.toml" found
+// upward from the launcher, joined with ".." and left uncleaned (X/engine/..).
+QString carpetaRepositorio()
+{
+    const QString encontrado = Lanzador::buscarHaciaArriba(QCoreApplication::applicationDirPath(),
+                                                           QStringLiteral("engine/runtime.toml"));
+    const QString carpeta = encontrado.isEmpty() ? QDir::currentPath() : QFileInfo(encontrado).absolutePath();
+    return carpeta + QStringLiteral("/..");
+}
+
+bool contieneFallo(const QString &linea)
+{
+    return linea.contains(QLatin1String("error"), Qt::CaseInsensitive)
+        || linea.contains(QLatin1String("fatal"), Qt::CaseInsensitive)
+        || linea.contains(QLatin1String("failed"), Qt::CaseInsensitive);
+}
+
+// The lines a failed play is summarised by: the last six that mention an error, in file order,
+// or else the last four lines; each cut to 200 characters.
+QString resumenDeFallo(const QString &registro)
+{
+    QFile archivo(registro);
+    if (!archivo.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QStringList lineas = QString::fromUtf8(archivo.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList elegidas;
+    for (qsizetype i = lineas.size() - 1; i >= 0 && elegidas.size() < 6; --i) {
+        if (contieneFallo(lineas.at(i)))
+            elegidas.prepend(lineas.at(i).left(200));
+    }
+    if (elegidas.isEmpty()) {
+        for (qsizetype i = std::max<qsizetype>(0, lineas.size() - 4); i < lineas.size(); ++i)
+            elegidas.append(lineas.at(i).left(200));
+    }
+    return elegidas.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool Lanzador::jugando() const
+{
+    return proceso && proceso->state() != QProcess::NotRunning;
+}
+
+// A running play outlives the launcher: the process object is let go instead of destroyed
+// (destroying it would kill kal-session and with it the game), and nothing reaches this
+// object any more.
+Lanzador::~Lanzador()
+{
+    if (jugando()) {
+        proceso->disconnect(this);
+        (void)proceso.release();
+    }
+}
+
+QVariantList Lanzador::tarjetasGraficas() const
+{
+    QVariantList lista;
+    const QList<platform::GraphicsAdapter> adaptadores = platform::graphicsAdapters();
+    for (const platform::GraphicsAdapter &a : adaptadores) {
+        lista.append(QVariantMap{
+            {QStringLiteral("id"), a.id},
+            {QStringLiteral("tipo"), a.tipo},
+            {QStringLiteral("nombre"), a.nombre},
+            {QStringLiteral("fabricante"), a.fabricante},
+        });
+    }
+    return lista;
+}
+
+void Lanzador::aplicarTarjeta(const QString &tarjeta, const QString &runner, QProcessEnvironment &entorno) const
+{
+    platform::applyGraphicsAdapter(tarjeta, runner, entorno);
+}
+
+bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMods)
+{
+    if (jugando())
+        return false;
+
+    const QString ejecutable = RunnerEnvironment::readText(ajustes, QStringLiteral("ejecutable"));
+    const QString elf = RunnerEnvironment::readText(ajustes, QStringLiteral("elf"));
+    if (!comprobarEjecutable(ejecutable).value(QStringLiteral("ejecutable")).toBool()) {
+        emit error(QStringLiteral("errorEjecutable"), ejecutable);
+        return false;
+    }
+    if (elf.isEmpty() || !QFileInfo(elf).isFile()) {
+        emit error(QStringLiteral("errorElf"), elf);
+        return false;
+    }
+    const QVariantMap regional = RegionalInstallations::forElf(elf);
+    if (!regional.isEmpty()
+        && !RegionalInstallations::samePath(regional.value(QStringLiteral("runner")).toString(), ejecutable)) {
+        emit error(QStringLiteral("errorEjecutable"), ejecutable);
+        return false;
+    }
+
+    RunnerEnvironment::Inputs entrada;
+    entrada.request = ajustes;
+    entrada.mods = entornoMods;
+    entrada.inherited = QProcessEnvironment::systemEnvironment();
+    entrada.regional = regional;
+    entrada.dataFolder = carpetaDatos();
+    entrada.iconPath = rutaIcono();
+    entrada.cardPath = rutaTarjeta(elf);
+    const QString gpu = RunnerEnvironment::readText(ajustes, QStringLiteral("gpu"));
+    entrada.applyAdapter = [this, &gpu, &ejecutable](QProcessEnvironment &e) { aplicarTarjeta(gpu, ejecutable, e); };
+    QProcessEnvironment entorno = RunnerEnvironment::build(entrada);
+    RunnerEnvironment::writeBootSnapshot(ejecutable, elf, entorno);
+
+    const QString registros = carpetaDatos() + QStringLiteral("/registros");
+    sesion = SessionDiagnostics::create(registros, ajustes);
+    const QString programa = programaSesion();
+    if (sesion.isEmpty() || !QFileInfo::exists(programa)) {
+        emit error(kClaveDiagnostico, QStringLiteral("Cannot create the report or find kal-session.exe."));
+        return false;
+    }
+    const QString repositorio = carpetaRepositorio();
+
+    // The previous process is not running; it is deleted once control is back in the event
+    // loop, since this may be called from a handler of its own finished signal.
+    if (proceso) {
+        proceso->disconnect(this);
+        proceso.release()->deleteLater();
+    }
+    proceso = std::make_unique<QProcess>();
+    proceso->setProgram(programa);
+    proceso->setArguments({sesion, ejecutable, elf, repositorio});
+
+    const QString jugada = MenuSettings::createPlayFolder(carpetaDatos() + QStringLiteral("/menu-settings"));
+    if (jugada.isEmpty())
+        entorno.remove(QStringLiteral("KAL_MENU_SETTINGS"));
+    else
+        entorno.insert(QStringLiteral("KAL_MENU_SETTINGS"), jugada);
+    carpetaMenu = entorno.value(QStringLiteral("KAL_MENU_SETTINGS"));
+
+    const QString canonico = QFileInfo(elf).canonicalFilePath();
+    if (slotPendiente >= 0 && canonico != elfActual)
+        slotPendiente = -1;
+    elfActual = canonico;
+    if (slotPendiente >= 0) {
+        const int slot = slotPendiente;
+        slotPendiente = -1;
+        bool escrito = false;
+        if (!carpetaMenu.isEmpty()) {
+            QSaveFile peticion(carpetaMenu + QStringLiteral("/load.request"));
+            if (peticion.open(QIODevice::WriteOnly)) {
+                const QByteArray contenido = QByteArray::number(slot) + '\n';
+                escrito = peticion.write(contenido) == contenido.size() && peticion.commit();
+            }
+        }
+        if (!escrito) {
+            emit error(kClaveDiagnostico, QStringLiteral("Cannot queue the selected save slot."));
+            return false;
+        }
+    }
+
+    proceso->setProcessEnvironment(entorno);
+    proceso->setWorkingDirectory(carpetaDatos());
+    proceso->setProcessChannelMode(QProcess::MergedChannels);
+    proceso->setStandardOutputFile(QProcess::nullDevice());
+
+    QProcess *p = proceso.get();
+    connect(p, &QProcess::finished, this, &Lanzador::terminado);
+    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError fallo) {
+        if (fallo != QProcess::FailedToStart)
+            return;
+        emit error(QStringLiteral("errorArranque"), p->errorString());
+        emit jugandoCambiado();
+    });
+
+    reloj.start();
+    proceso->start(QIODevice::ReadWrite);
+    emit jugandoCambiado();
+    return true;
+}
+
+void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
+{
+    const QJsonObject metadatos = SessionDiagnostics::sessionMetadata(sesion);
+    const int codigo = metadatos.contains(QStringLiteral("exit_code"))
+        ? int(metadatos.value(QStringLiteral("exit_code")).toInteger())
+        : codigoSalida;
+    const bool colgado = metadatos.value(QStringLiteral("state")).toString() == QLatin1String("crashed");
+    const int segundos = int(reloj.elapsed() / 1000);
+    const bool fallo = codigo != 0 || estado == QProcess::CrashExit || colgado;
+    const QString resumen = fallo ? resumenDeFallo(rutaRegistro()) : QString();
+    emit juegoTerminado(codigo, fallo, segundos, resumen);
+    emit jugandoCambiado();
+}
+
+QString Lanzador::rutaRegistro() const
+{
+    if (!sesion.isEmpty())
+        return sesion + QStringLiteral("/runtime.log");
+    const QString registros = carpetaDatos() + QStringLiteral("/registros");
+    const QString ultima = SessionDiagnostics::latest(registros);
+    if (!ultima.isEmpty())
+        return ultima + QStringLiteral("/runtime.log");
+    return registros + QStringLiteral("/ultimo.log");
+}
+
+void Lanzador::detener()
+{
+    if (!jugando())
+        return;
+    QFile peticion(sesion + QStringLiteral("/stop.request"));
+    if (peticion.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        peticion.write("stop\n");
+}
+
+bool Lanzador::markDiagnostic(const QString &note)
+{
+    return jugando() && SessionDiagnostics::mark(sesion, note);
+}
+
+void Lanzador::exportDiagnostics()
+{
+    const QString carpeta = sesion.isEmpty()
+        ? SessionDiagnostics::latest(carpetaDatos() + QStringLiteral("/registros"))
+        : sesion;
+    QString mensaje;
+    const QString archivo = SessionDiagnostics::exportZip(carpeta, &mensaje);
+    if (archivo.isEmpty()) {
+        emit error(kClaveDiagnostico, mensaje);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(archivo).absolutePath()));
+    emit diagnosticsExported(archivo);
+}
+
+QVariantMap Lanzador::sincronizarMenu()
+{
+    return MenuSettings::consume(carpetaDatos() + QStringLiteral("/menu-settings"));
+}

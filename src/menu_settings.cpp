@@ -243,6 +243,10 @@ QString MenuSettings::createPlayFolder(const QString &root)
     const QStringList anteriores = raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &anterior : anteriores)
         raiz.rmdir(anterior);
+    // A folder's own listing does not shrink when entries go; when nothing is left, the root is
+    // made anew so that listing it costs what it did after the first play.
+    if (!anteriores.isEmpty())
+        QDir().rmdir(raiz.absolutePath());
 
     const QString nombre = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
         + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);

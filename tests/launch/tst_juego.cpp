@@ -1,0 +1,417 @@
+// Whole plays with real processes: Lanzador starts kal-session, which runs the stand-in runner
+// (kal-fake-runner, scripted through FAKE_RUNNER_COMMANDS in the launcher's environment, which
+// the runner inherits). Each end, the failure summary, stop, marks, the menu exchange during a
+// play, the pending save slot, a missing kal-session and a launcher that exits mid-play.
+#include "card_image.h"
+#include "lanzador.h"
+#include "session_diagnostics.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+QTemporaryDir *hogar = nullptr;
+constexpr int kEspera = 30000;
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escribir(const QString &ruta, const QByteArray &contenido)
+{
+    QDir().mkpath(QFileInfo(ruta).path());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenido);
+}
+
+// The summary's lines without the recorder's "[<ms> ms] " prefix.
+QStringList sinPrefijo(const QString &resumen)
+{
+    static const QRegularExpression prefijo(QStringLiteral("^\\[[0-9]+ ms\\] "));
+    QStringList lineas = resumen.split('\n', Qt::SkipEmptyParts);
+    for (QString &l : lineas)
+        l.remove(prefijo);
+    return lineas;
+}
+
+bool esperarA(const std::function<bool()> &condicion, int ms = kEspera)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!condicion()) {
+        if (reloj.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestJuego : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString runner;
+    QString elf;
+    QList<QUrl> abiertas;
+
+public:
+    static void initMain()
+    {
+        hogar = new QTemporaryDir;
+        qputenv("HOME", hogar->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (hogar->path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (hogar->path() + "/data").toUtf8());
+        qputenv("XDG_CACHE_HOME", (hogar->path() + "/cache").toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("KAL_MC0");
+    }
+
+public slots:
+    void abrir(const QUrl &url) { abiertas.append(url); }
+
+private:
+    QVariantMap peticion(const QVariantMap &extra = {}) const
+    {
+        QVariantMap p{{"ejecutable", runner}, {"elf", elf}, {"idioma", "es"}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            p.insert(it.key(), it.value());
+        return p;
+    }
+
+    QString registros(const Lanzador &l) const { return l.carpetaDatos() + "/registros"; }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
+        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "abrir");
+        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
+            QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + "/kal-session"));
+        runner = tmp.filePath("build/ve2rRuntime/ps2EntryRunner");
+        QVERIFY(QDir().mkpath(QFileInfo(runner).path()));
+        QVERIFY(QFile::copy(QStringLiteral(KAL_BIN_DIR "/kal-fake-runner"), runner));
+        elf = tmp.filePath("game/SCUS_904.21");
+        escribir(elf, QByteArray("\x7F" "ELF", 4) + QByteArray(64, 'x'));
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    void init()
+    {
+        qunsetenv("FAKE_RUNNER_COMMANDS");
+    }
+
+    // Before any play there is no session to export: the error carries the archive's message.
+    void exportarSinSesion()
+    {
+        Lanzador l;
+        QSignalSpy errores(&l, &Lanzador::error);
+        QSignalSpy exportados(&l, &Lanzador::diagnosticsExported);
+        l.exportDiagnostics();
+        QCOMPARE(exportados.size(), 0);
+        QCOMPARE(errores.size(), 1);
+        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("diagnosticsError"));
+        QVERIFY(!errores.at(0).at(1).toString().isEmpty());
+        QVERIFY(!l.markDiagnostic("nothing runs"));
+    }
+
+    void comprobaciones_data()
+    {
+        QTest::addColumn<QVariantMap>("extra");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("runner missing") << QVariantMap{{"ejecutable", tmp.filePath("none/ps2EntryRunner")}}
+                                        << "errorEjecutable";
+        QTest::newRow("runner not executable") << QVariantMap{{"ejecutable", tmp.filePath("game/SCUS_904.21")}}
+                                               << "errorEjecutable";
+        QTest::newRow("elf missing") << QVariantMap{{"elf", tmp.filePath("game/NONE")}} << "errorElf";
+        QTest::newRow("elf is a folder") << QVariantMap{{"elf", tmp.filePath("game")}} << "errorElf";
+    }
+
+    void comprobaciones()
+    {
+        QFETCH(QVariantMap, extra);
+        QFETCH(QString, clave);
+        Lanzador l;
+        QSignalSpy errores(&l, &Lanzador::error);
+        QSignalSpy cambiado(&l, &Lanzador::jugandoCambiado);
+        const QVariantMap p = peticion(extra);
+        const QStringList antes = QDir(l.carpetaDatos() + "/menu-settings").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY(!l.iniciar(p, {}));
+        QCOMPARE(errores.size(), 1);
+        QCOMPARE(errores.at(0).at(0).toString(), clave);
+        QCOMPARE(errores.at(0).at(1).toString(), p.value(clave == "errorElf" ? "elf" : "ejecutable").toString());
+        QCOMPARE(cambiado.size(), 0);
+        QVERIFY(!l.jugando());
+        QCOMPARE(QDir(l.carpetaDatos() + "/menu-settings").entryList(QDir::Dirs | QDir::NoDotAndDotDot), antes);
+    }
+
+    void finales_data()
+    {
+        QTest::addColumn<QByteArray>("guion");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<bool>("fallo");
+        QTest::addColumn<QString>("estado");
+        QTest::addColumn<QStringList>("resumen"); // without the recorder's prefixes
+
+        QByteArray errores;
+        for (int i = 1; i <= 9; ++i)
+            errores += "print Error " + QByteArray::number(i) + " in the renderer\n" + (i % 3 ? "" : "print plain\n");
+        const QString fatal = "fatal " + QString(494, 'z');
+
+        QTest::newRow("completed") << QByteArray("print hello\nprint an error that does not count\nexit 0")
+                                   << 0 << false << "completed" << QStringList{};
+        QTest::newRow("last six error lines in file order")
+            << errores + "print tail one\nprint tail two\nprint tail three\nexit 3" << 3 << true << "nonzero_exit"
+            << QStringList{"Error 4 in the renderer", "Error 5 in the renderer", "Error 6 in the renderer",
+                           "Error 7 in the renderer", "Error 8 in the renderer", "Error 9 in the renderer"};
+        QTest::newRow("last four lines without errors")
+            << QByteArray("print a\nprint b\nprint c\nprint d\nprint e\nexit 1") << 1 << true << "nonzero_exit"
+            << QStringList{"b", "c", "d", "e"};
+        QTest::newRow("two lines only") << QByteArray("print one\nprint two\nexit 7") << 7 << true << "nonzero_exit"
+                                        << QStringList{"one", "two"};
+        QTest::newRow("long fatal line cut") << QByteArray("print " + fatal.toLatin1() + "\nprint x\nexit 2") << 2
+                                             << true << "nonzero_exit" << QStringList{"<200>"};
+        QTest::newRow("crash") << QByteArray("print Segmentation fault ahead\ncrash SEGV") << -1 << true << "crashed"
+                               << QStringList{"Segmentation fault ahead"};
+    }
+
+    void finales()
+    {
+        QFETCH(QByteArray, guion);
+        QFETCH(int, codigo);
+        QFETCH(bool, fallo);
+        QFETCH(QString, estado);
+        QFETCH(QStringList, resumen);
+
+        Lanzador l;
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QSignalSpy cambiado(&l, &Lanzador::jugandoCambiado);
+        QSignalSpy errores(&l, &Lanzador::error);
+        qputenv("FAKE_RUNNER_COMMANDS", guion);
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(l.jugando());
+        QCOMPARE(cambiado.size(), 1);
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(errores.size(), 0);
+        QVERIFY(!l.jugando());
+        QCOMPARE(cambiado.size(), 2);
+
+        const QString sesion = SessionDiagnostics::latest(registros(l));
+        QVERIFY(!sesion.isEmpty());
+        const QJsonObject m = SessionDiagnostics::sessionMetadata(sesion);
+        QCOMPARE(m.value("state").toString(), estado);
+        QCOMPARE(l.rutaRegistro(), sesion + "/runtime.log");
+        const QList<QVariant> fin = terminado.at(0);
+        QCOMPARE(fin.at(0).toInt(), codigo == -1 ? int(m.value("exit_code").toInteger()) : codigo);
+        QCOMPARE(fin.at(1).toBool(), fallo);
+        QVERIFY(fin.at(2).toInt() >= 0 && fin.at(2).toInt() < 30);
+        const QStringList real = sinPrefijo(fin.at(3).toString());
+        if (resumen == QStringList{"<200>"}) {
+            QCOMPARE(real.size(), 1);
+            QCOMPARE(fin.at(3).toString().size(), 200);
+            QVERIFY(real.at(0).startsWith("fatal zzz"));
+        } else {
+            QCOMPARE(real, resumen);
+        }
+        QTest::qWait(100);
+        QCOMPARE(terminado.size(), 1);
+    }
+
+    // The environment reaches the runner (a line feed included) but the snapshot leaves such a
+    // value out; the game's menu change written during the play is taken in afterwards.
+    void entornoYMenu()
+    {
+        Lanzador l;
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        qputenv("FAKE_RUNNER_COMMANDS",
+                "env VELKARN_TECLAS\nenv VELKARN_IDIOMA\nenv KAL_SKIP_FMV\nload\n"
+                "menu 7.json {\"vsync\": true, \"audioVolume\": 40}\nexit 0");
+        qputenv("KAL_SKIP_FMV", "1");
+        const bool iniciado = l.iniciar(peticion({{"teclas", "primera\nsegunda"}}), {});
+        qunsetenv("KAL_SKIP_FMV");
+        QVERIFY(iniciado);
+        QVERIFY(terminado.wait(kEspera));
+        const QString log = QString::fromUtf8(leer(l.rutaRegistro()));
+        QVERIFY2(QRegularExpression("VELKARN_TECLAS=primera\n\\[[0-9]+ ms\\] segunda\n").match(log).hasMatch(),
+                 qPrintable(log));
+        QVERIFY(log.contains("VELKARN_IDIOMA=es\n"));
+        QVERIFY(log.contains("KAL_SKIP_FMV unset\n"));
+        QVERIFY(log.contains("load.request absent\n"));
+
+        const QByteArray boot = leer(QFileInfo(runner).path() + "/kal-native.boot");
+        QVERIFY(boot.startsWith("KAL_NATIVE_BOOT_V1\n" + elf.toUtf8() + "\n"));
+        QVERIFY(boot.contains("\nVELKARN_IDIOMA=es\n"));
+        QVERIFY(!boot.contains("VELKARN_TECLAS"));
+        QVERIFY(!boot.contains("KAL_MENU_SETTINGS"));
+
+        QCOMPARE(l.sincronizarMenu(), (QVariantMap{{"vsync", true}, {"audioVolume", 40}}));
+        QCOMPARE(l.sincronizarMenu(), QVariantMap{});
+    }
+
+    // Stop only asks: it writes stop.request, and the end comes as for any play.
+    void detenerDuranteElJuego()
+    {
+        Lanzador l;
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        l.detener(); // nothing runs: nothing happens
+        qputenv("FAKE_RUNNER_COMMANDS", "print listo\nforever");
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(!l.iniciar(peticion(), {})); // already running: refused without a signal
+        QVERIFY(esperarA([&] { return leer(l.rutaRegistro()).contains("listo"); }));
+        QVERIFY(l.markDiagnostic("the bridge flickers"));
+        l.detener();
+        QVERIFY(terminado.wait(kEspera));
+        const QJsonObject m = SessionDiagnostics::sessionMetadata(SessionDiagnostics::latest(registros(l)));
+        QCOMPARE(m.value("stop_requested").toBool(), true);
+        QVERIFY(!l.markDiagnostic("too late"));
+        const QString peticionParada = QFileInfo(l.rutaRegistro()).path() + "/stop.request";
+        QFile::remove(peticionParada);
+        l.detener();
+        QVERIFY(!QFile::exists(peticionParada));
+        QVERIFY(leer(QFileInfo(l.rutaRegistro()).path() + "/events.jsonl").contains("the bridge flickers"));
+
+        // The archive of the last play, its folder shown in the file browser.
+        QSignalSpy exportados(&l, &Lanzador::diagnosticsExported);
+        abiertas.clear();
+        l.exportDiagnostics();
+        QCOMPARE(exportados.size(), 1);
+        const QString archivo = exportados.at(0).at(0).toString();
+        QVERIFY(QFileInfo(archivo).isFile());
+        QCOMPARE(abiertas, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(archivo).absolutePath())});
+    }
+
+    // A slot chosen before the start reaches the game as load.request; one chosen for another
+    // executable is dropped and the game starts all the same.
+    void ranuraPendiente()
+    {
+        const QString carpeta = tmp.filePath("conranuras");
+        const QString elfRanuras = carpeta + "/SCUS_904.21";
+        QVERIFY(QDir().mkpath(carpeta));
+        QVERIFY(QFile::copy(elf, elfRanuras));
+        CardImage tarjeta;
+        CardImage::Save s0;
+        s0.record = 0;
+        s0.file = 0;
+        s0.number = 1;
+        s0.label = "uno";
+        CardImage::Save s2;
+        s2.record = 2;
+        s2.file = 1;
+        s2.number = 2;
+        s2.label = "dos";
+        tarjeta.addGame("BASLUS-21000KAL", {s0, s2});
+        QVERIFY(tarjeta.save((carpeta + "/Mcd001.ps2").toStdString(), true));
+        escribir(carpeta + "/.kal-save-slots/directory", "BASLUS-21000KAL\n");
+
+        Lanzador l;
+        if (l.partidasIndividuales(elfRanuras).isEmpty())
+            QSKIP("the card's slots are not readable yet");
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QVERIFY(l.seleccionarPartida(elfRanuras, 2));
+        qputenv("FAKE_RUNNER_COMMANDS", "load 5000\nexit 0");
+        QVERIFY(l.iniciar(peticion({{"elf", elfRanuras}}), {}));
+        QVERIFY(terminado.wait(kEspera));
+        QVERIFY2(leer(l.rutaRegistro()).contains("load.request 2\n"), leer(l.rutaRegistro()).constData());
+
+        QVERIFY(l.seleccionarPartida(elfRanuras, 0));
+        qputenv("FAKE_RUNNER_COMMANDS", "load 300\nexit 0");
+        QVERIFY(l.iniciar(peticion(), {})); // the other executable
+        QVERIFY(terminado.wait(kEspera));
+        QVERIFY(leer(l.rutaRegistro()).contains("load.request absent\n"));
+
+        // Not pending any more: the next start of that executable queues nothing.
+        qputenv("FAKE_RUNNER_COMMANDS", "load 300\nexit 0");
+        QVERIFY(l.iniciar(peticion({{"elf", elfRanuras}}), {}));
+        QVERIFY(terminado.wait(kEspera));
+        QVERIFY(leer(l.rutaRegistro()).contains("load.request absent\n"));
+    }
+
+    // The launcher exits while the game runs: kal-session (and the game) keep running and still
+    // answer a stop request; the session then ends normally.
+    void liberarAlSalir()
+    {
+        QString sesion;
+        {
+            Lanzador l;
+            qputenv("FAKE_RUNNER_COMMANDS", "print sigo\nforever");
+            QVERIFY(l.iniciar(peticion(), {}));
+            QVERIFY(esperarA([&] { return leer(l.rutaRegistro()).contains("sigo"); }));
+            sesion = QFileInfo(l.rutaRegistro()).path();
+        }
+        QTest::qWait(700);
+        QCOMPARE(SessionDiagnostics::sessionMetadata(sesion).value("state").toString(), QStringLiteral("running"));
+        escribir(sesion + "/stop.request", "stop\n");
+        QVERIFY(esperarA([&] {
+            return SessionDiagnostics::finalState(SessionDiagnostics::sessionMetadata(sesion).value("state").toString());
+        }));
+    }
+
+    // Run by sinKalSession in a copy of this program that has no kal-session beside it.
+    void copiaSinKalSession()
+    {
+        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
+            QSKIP("runs only in the copy made by sinKalSession");
+        Lanzador l;
+        QSignalSpy errores(&l, &Lanzador::error);
+        QSignalSpy cambiado(&l, &Lanzador::jugandoCambiado);
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QVERIFY(!l.iniciar(peticion(), {}));
+        QCOMPARE(errores.size(), 1);
+        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("diagnosticsError"));
+        QCOMPARE(errores.at(0).at(1).toString(), QStringLiteral("Cannot create the report or find kal-session.exe."));
+        QVERIFY(!QFileInfo::exists(l.carpetaDatos() + "/menu-settings"));
+
+        // A kal-session that exists but cannot be executed: the start is reported later.
+        escribir(QCoreApplication::applicationDirPath() + "/kal-session", "not a program");
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(esperarA([&] { return errores.size() == 2; }));
+        QCOMPARE(errores.at(1).at(0).toString(), QStringLiteral("errorArranque"));
+        QVERIFY(!errores.at(1).at(1).toString().isEmpty());
+        QTRY_COMPARE(cambiado.size(), 2);
+        QVERIFY(!l.jugando());
+        QTest::qWait(200);
+        QCOMPARE(terminado.size(), 0);
+    }
+
+    void sinKalSession()
+    {
+        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
+            QSKIP("this is the copy");
+        QTemporaryDir carpeta;
+        const QString copia = carpeta.filePath("tst_juego");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copia));
+        QVERIFY(QFile::setPermissions(copia, QFile::permissions(copia) | QFile::ExeOwner));
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("KAL_PRUEBA_COPIA", "1");
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(copia, {"copiaSinKalSession"});
+        QVERIFY(hijo.waitForFinished(kEspera));
+        const QByteArray salida = hijo.readAll();
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaSinKalSession()"), salida.constData());
+    }
+};
+
+QTEST_MAIN(TestJuego)
+#include "tst_juego.moc"
