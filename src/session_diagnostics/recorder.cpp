@@ -1,6 +1,7 @@
 // kal-session's recorder and its command line (SessionDiagnostics::run).
 #include "recorder.h"
 
+#include "runtime_values.h"
 #include "session_diagnostics.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -44,26 +46,78 @@ const QRegularExpression &warningPattern()
     return pattern;
 }
 
-const QRegularExpression &taggedPattern()
+bool wordCharacter(char16_t c)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\[(kal-perf|kal-frame|kal-present|kal-queue|kal-sync|kal-sync-config|gs-cache|"
-        "audio-stats|iop-drift|vu1n|vu1x|kal-audio[^\\]]*|kal-iop[^\\]]*|kal-vu1[^\\]]*|"
-        "kal-snd[^\\]]*)\\]"));
-    return pattern;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-const QRegularExpression &valuePattern()
+// The warning pattern for every output line. For ASCII text a whole word of [A-Za-z0-9_] matches
+// exactly when it is one of the seven words in any case; other text goes to the pattern itself,
+// whose case folding also knows characters such as the long s.
+bool warningCandidate(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("([A-Za-z_][A-Za-z_0-9]*)(<=|=)(-?[0-9]+(?:\\.[0-9]+)?)"));
-    return pattern;
+    static const char *const words[] = {"error", "fatal", "failed", "exception",
+                                        "mismatch", "underrun", "unsupported"};
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] >= 0x80)
+            return warningPattern().match(text).hasMatch();
+    }
+    qsizetype i = 0;
+    while (i < size) {
+        if (!wordCharacter(data[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < size && wordCharacter(data[end]))
+            ++end;
+        const qsizetype length = end - i;
+        if (length >= 5 && length <= 11) {
+            char lower[12];
+            for (qsizetype k = 0; k < length; ++k) {
+                const char16_t c = data[i + k];
+                lower[k] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            }
+            lower[length] = '\0';
+            for (const char *word : words) {
+                if (std::strcmp(lower, word) == 0)
+                    return true;
+            }
+        }
+        i = end;
+    }
+    return false;
 }
 
-const QRegularExpression &levelPattern()
+// The tag of a tagged status line ("^\[(kal-perf|…|kal-audio[^\]]*|…)\]"), or an empty string.
+// No alternative holds a "]", so the tag is the text up to the first "]".
+QString statusTag(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("level=([0-9]+)-([0-9]+)"));
-    return pattern;
+    static const QLatin1String names[] = {
+        QLatin1String("kal-perf"),  QLatin1String("kal-frame"),       QLatin1String("kal-present"),
+        QLatin1String("kal-queue"), QLatin1String("kal-sync"),        QLatin1String("kal-sync-config"),
+        QLatin1String("gs-cache"),  QLatin1String("audio-stats"),     QLatin1String("iop-drift"),
+        QLatin1String("vu1n"),      QLatin1String("vu1x"),
+    };
+    static const QLatin1String prefixes[] = {QLatin1String("kal-audio"), QLatin1String("kal-iop"),
+                                             QLatin1String("kal-vu1"), QLatin1String("kal-snd")};
+    if (!text.startsWith(QLatin1Char('[')))
+        return {};
+    const qsizetype close = text.indexOf(QLatin1Char(']'), 1);
+    if (close < 0)
+        return {};
+    const QStringView tag = QStringView(text).sliced(1, close - 1);
+    for (const QLatin1String &name : names) {
+        if (tag == name)
+            return tag.toString();
+    }
+    for (const QLatin1String &prefix : prefixes) {
+        if (tag.startsWith(prefix))
+            return tag.toString();
+    }
+    return {};
 }
 
 const QStringList &timingScopes()
@@ -152,6 +206,7 @@ Recorder::Recorder(const QString &folder, const QString &runner, const QString &
     };
     std::stable_sort(m_paths.begin(), m_paths.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    m_redactor.emplace(m_paths);
     m_timingScopes = qgetenv("KAL_PERF_DIAG") == "1";
 }
 
@@ -184,7 +239,7 @@ bool Recorder::openOutputs()
 void Recorder::describeMachine()
 {
     const auto redact = [this](const QString &text) {
-        return SessionDiagnostics::redact(text, m_paths);
+        return m_redactor->apply(text);
     };
     m_session.insert(QStringLiteral("state"), QStringLiteral("starting"));
     m_session.insert(QStringLiteral("launcher_version"), QCoreApplication::applicationVersion());
@@ -294,10 +349,16 @@ void Recorder::drain(bool final)
         qsizetype start = 0;
         qsizetype feed;
         while ((feed = m_pending.indexOf('\n', start)) >= 0) {
-            if (m_discardLine)
+            if (m_discardLine) {
                 m_discardLine = false;
-            else
+            } else if (feed - start > lineLimit) {
+                // Whether a long line's feed arrived in the same read or later, it is cut alike.
+                QByteArray cut = m_pending.sliced(start, lineLimit);
+                cut.append(" [line truncated]");
+                line(cut);
+            } else {
                 line(QByteArrayView(m_pending).sliced(start, feed - start));
+            }
             start = feed + 1;
         }
         m_pending.remove(0, start);
@@ -352,7 +413,7 @@ void Recorder::rotate()
 void Recorder::line(QByteArrayView bytes)
 {
     const QString text =
-        SessionDiagnostics::redact(QString::fromUtf8(bytes).trimmed(), m_paths);
+        m_redactor->apply(QString::fromUtf8(bytes).trimmed());
     if (text.isEmpty())
         return;
     if (text.startsWith(QLatin1String("[gs-hw]"))) {
@@ -378,62 +439,44 @@ void Recorder::line(QByteArrayView bytes)
             m_writeFailure = true;
     }
 
-    if (warningPattern().match(text).hasMatch()) {
+    if (warningCandidate(text)) {
         ++m_warnings;
         if (m_warnings <= warningEventLimit)
             event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
                    {QStringLiteral("text"), text.left(2048)}});
     }
-    if (text.startsWith(QLatin1Char('['))) {
-        const QRegularExpressionMatch match = taggedPattern().match(text);
-        if (match.hasMatch())
-            tagged(match.captured(1), text);
-    }
+    const QString tag = statusTag(text);
+    if (!tag.isEmpty())
+        tagged(tag, text);
 }
 
 void Recorder::tagged(const QString &tag, const QString &text)
 {
-    QJsonObject values;
-    QRegularExpressionMatchIterator matches = valuePattern().globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        QString name = match.captured(1);
-        if (match.capturedView(2) == QLatin1String("<="))
-            name += QStringLiteral("_max");
-        values.insert(name, match.capturedView(3).toDouble());
-    }
-    const QRegularExpressionMatch level = levelPattern().match(text);
-    if (level.hasMatch()) {
-        values.remove(QStringLiteral("level"));
-        values.insert(QStringLiteral("level_min"), level.capturedView(1).toDouble());
-        values.insert(QStringLiteral("level_max"), level.capturedView(2).toDouble());
-    }
-
-    QJsonObject record{{QStringLiteral("type"), QStringLiteral("runtime")},
-                       {QStringLiteral("tag"), tag},
-                       {QStringLiteral("elapsed_ms"), elapsed()}};
+    QMap<QString, double> values = parseRuntimeValues(text);
     const bool perf = tag == QLatin1String("kal-perf");
-    if (perf) {
-        record.insert(QStringLiteral("timing_scopes_enabled"), m_timingScopes);
-        if (!m_timingScopes) {
-            for (const QString &scope : timingScopes())
-                values.remove(scope);
-        }
+    if (perf && !m_timingScopes) {
+        for (const QString &scope : timingScopes())
+            values.remove(scope);
     }
+    const auto has = [&values](const char *name) { return values.contains(QLatin1String(name)); };
     const auto number = [&values](const char *name) {
-        return values.value(QLatin1String(name)).toDouble(0);
+        return values.value(QLatin1String(name), 0.0);
     };
+    const auto jsonValue = [&](const char *name) {
+        return has(name) ? QJsonValue(number(name)) : QJsonValue(QJsonValue::Undefined);
+    };
+
     if (tag == QLatin1String("audio-stats")) {
         if (number("missing") > 0)
             event({{QStringLiteral("type"), QStringLiteral("audio_missing_frames")},
-                   {QStringLiteral("missing"), values.value(QLatin1String("missing"))},
-                   {QStringLiteral("requested"), values.value(QLatin1String("requested"))}});
+                   {QStringLiteral("missing"), jsonValue("missing")},
+                   {QStringLiteral("requested"), jsonValue("requested")}});
         m_observations.audio = true;
         m_observations.audioMissing += number("missing");
         m_observations.audioDropped += number("dropped");
     }
     m_observations.any = true;
-    if (perf && values.contains(QLatin1String("guest_flip_hz"))) {
+    if (perf && has("guest_flip_hz")) {
         const double hz = number("guest_flip_hz");
         m_observations.fpsMin = m_observations.fps ? std::min(m_observations.fpsMin, hz) : hz;
         m_observations.fpsMax = m_observations.fps ? std::max(m_observations.fpsMax, hz) : hz;
@@ -448,17 +491,34 @@ void Recorder::tagged(const QString &tag, const QString &text)
         m_observations.over100 += number("over_100");
         if (number("over_100") > 0)
             event({{QStringLiteral("type"), QStringLiteral("long_guest_interval_window")},
-                   {QStringLiteral("max_ms"), values.value(QLatin1String("max_ms"))},
-                   {QStringLiteral("over_100"), values.value(QLatin1String("over_100"))}});
+                   {QStringLiteral("max_ms"), jsonValue("max_ms")},
+                   {QStringLiteral("over_100"), jsonValue("over_100")}});
     }
-    if (values.contains(QLatin1String("missBlocks"))) {
+    if (has("missBlocks")) {
         m_observations.missMax = m_observations.miss
             ? std::max(m_observations.missMax, number("missBlocks"))
             : number("missBlocks");
         m_observations.miss = true;
     }
-    record.insert(QStringLiteral("values"), values);
-    writeCapped(m_metrics, m_metricsSize, compact(record), metricsCap);
+
+    // {"elapsed_ms":…,"tag":…,["timing_scopes_enabled":…,]"type":"runtime","values":{…}}, keys in
+    // the sorted order QJsonDocument writes.
+    QByteArray record;
+    record.reserve(128 + values.size() * 24);
+    record.append("{\"elapsed_ms\":").append(QByteArray::number(elapsed()));
+    record.append(",\"tag\":").append(jsonString(tag));
+    if (perf)
+        record.append(",\"timing_scopes_enabled\":").append(m_timingScopes ? "true" : "false");
+    record.append(",\"type\":\"runtime\",\"values\":{");
+    bool first = true;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!first)
+            record.append(',');
+        first = false;
+        record.append('"').append(it.key().toLatin1()).append("\":").append(jsonNumber(it.value()));
+    }
+    record.append("}}\n");
+    writeCapped(m_metrics, m_metricsSize, record, metricsCap);
 }
 
 void Recorder::storeObservations()
@@ -562,8 +622,7 @@ void Recorder::tick()
         QJsonObject request = SessionDiagnostics::readJson(marker);
         request.insert(QStringLiteral("type"), QStringLiteral("player_marker"));
         request.insert(QStringLiteral("note"),
-                       SessionDiagnostics::redact(request.value(QLatin1String("note")).toString(),
-                                                  m_paths));
+                       m_redactor->apply(request.value(QLatin1String("note")).toString()));
         event(request);
         QFile::remove(marker);
     }
@@ -596,7 +655,7 @@ void Recorder::processError(QProcess::ProcessError error)
 {
     event({{QStringLiteral("type"), QStringLiteral("process_error")},
            {QStringLiteral("message"),
-            SessionDiagnostics::redact(m_process.errorString(), m_paths)},
+            m_redactor->apply(m_process.errorString())},
            {QStringLiteral("code"), int(error)}});
     if (error == QProcess::FailedToStart)
         finish(-1, QProcess::CrashExit, QStringLiteral("failed_to_start"));

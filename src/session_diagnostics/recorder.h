@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/process_samples.h"
+#include "redactor.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -55,6 +56,7 @@ private:
     QString m_elf;
     QString m_repository;
     QStringList m_paths;
+    std::optional<Redactor> m_redactor;
     QJsonObject m_session;
 
     QProcess m_process;

@@ -2,6 +2,8 @@
 // module's shared file helpers.
 #include "session_diagnostics.h"
 
+#include "redactor.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -262,15 +264,8 @@ QString SessionDiagnostics::sha(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString SessionDiagnostics::redact(const QString &text, const QStringList &paths)
+Redactor::Redactor(const QStringList &paths)
 {
-    static const QRegularExpression userProfile(
-        QStringLiteral("(?:[A-Za-z]:[/\\\\](?:Users|Documents and Settings)[/\\\\])[^/\\\\\\s\"']+"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression email(
-        QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"));
-
-    QString result = text;
     for (const QString &path : paths) {
         if (path.size() < 4)
             continue;
@@ -278,15 +273,49 @@ QString SessionDiagnostics::redact(const QString &text, const QStringList &paths
         backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
         QString slashed = path;
         slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        result.replace(backslashed, QStringLiteral("<path>"), Qt::CaseInsensitive);
-        result.replace(slashed, QStringLiteral("<path>"), Qt::CaseInsensitive);
+        for (const QString &form : {backslashed, slashed}) {
+            QChar separator;
+            if (form.contains(QLatin1Char('/')))
+                separator = QLatin1Char('/');
+            else if (form.contains(QLatin1Char('\\')))
+                separator = QLatin1Char('\\');
+            m_forms.append({QStringMatcher(form, Qt::CaseInsensitive), form.size(), separator});
+        }
+    }
+}
+
+QString Redactor::apply(QString text) const
+{
+    static const QRegularExpression userProfile(
+        QStringLiteral("(?:[A-Za-z]:[/\\\\](?:Users|Documents and Settings)[/\\\\])[^/\\\\\\s\"']+"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression email(
+        QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"));
+    static const QString placeholder = QStringLiteral("<path>");
+
+    const bool slash = text.contains(QLatin1Char('/'));
+    const bool backslash = text.contains(QLatin1Char('\\'));
+    for (const Form &form : m_forms) {
+        if ((form.separator == QLatin1Char('/') && !slash)
+            || (form.separator == QLatin1Char('\\') && !backslash))
+            continue;
+        qsizetype at = form.matcher.indexIn(text);
+        while (at >= 0) {
+            text.replace(at, form.length, placeholder);
+            at = form.matcher.indexIn(text, at + placeholder.size());
+        }
     }
     // Both patterns need a character that plain lines rarely hold; skip the scan without it.
-    if (result.contains(QLatin1Char(':')))
-        result.replace(userProfile, QStringLiteral("<user>"));
-    if (result.contains(QLatin1Char('@')))
-        result.replace(email, QStringLiteral("<email>"));
-    return result;
+    if (text.contains(QLatin1Char(':')))
+        text.replace(userProfile, QStringLiteral("<user>"));
+    if (text.contains(QLatin1Char('@')))
+        text.replace(email, QStringLiteral("<email>"));
+    return text;
+}
+
+QString SessionDiagnostics::redact(const QString &text, const QStringList &paths)
+{
+    return Redactor(paths).apply(text);
 }
 
 QString SessionDiagnostics::create(const QString &root, const QVariantMap &settings)

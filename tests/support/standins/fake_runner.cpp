@@ -13,10 +13,11 @@
 //   repeat <n> <text>      write the line n times
 //   pace <ms>              from now on, sleep this long after every print/printn/repeat line
 //   fill <n> <char>        write n copies of one character, without a line feed
-//   flood <mb> <mb/s>      write mb megabytes (1,000,000 bytes) of realistic runner output: plain
-//                          lines, warning lines and tagged status lines ([kal-perf], [kal-frame],
-//                          [kal-queue], [audio-stats], [vu1n]) in 4 KiB blocks, as a program whose
-//                          standard output is a pipe writes them; mb/s 0 means as fast as possible
+//   flood <mb> <mb/s>      write mb megabytes (1,000,000 bytes, then up to the end of the line) of
+//                          realistic runner output in 4 KiB blocks, as a program whose standard
+//                          output is a pipe writes them: per 40 lines, 31 plain lines, 5 warning
+//                          lines and 4 tagged status lines ([kal-perf], [kal-frame], [kal-queue],
+//                          [audio-stats]); mb/s 0 means as fast as possible
 //   cat <path>             copy a file's bytes to standard output
 //   sleep <ms>             sleep
 //   env <NAME>             write "NAME=<value>" or "NAME unset"
@@ -116,44 +117,49 @@ bool toLong(const std::string &text, long *value)
     return errno == 0 && end && *end == '\0';
 }
 
-// Realistic runner output, one line at a time, in a fixed cycle.
+// Realistic runner output, one line at a time, in a fixed cycle of 40 lines: four tagged status
+// lines, five warning lines and 31 plain lines.
 std::string floodLine(unsigned long n)
 {
     char line[256];
-    switch (n % 20) {
+    switch (n % 40) {
     case 0:
         std::snprintf(line, sizeof line,
                       "[kal-perf] guest_flip_hz=%.1f window=5 ee_ms=%.2f vu_ms=%.2f gs_ms=%.2f\n",
                       55.0 + double(n % 50) / 10.0, 3.0 + double(n % 7) / 10.0,
                       1.0 + double(n % 5) / 10.0, 2.0 + double(n % 9) / 10.0);
         break;
-    case 1:
+    case 10:
         std::snprintf(line, sizeof line,
                       "[kal-frame] window=5 max_ms=%.1f over_100=%lu p95_ms<=%.1f\n",
                       16.0 + double(n % 90), (n % 97 == 1) ? 1ul : 0ul, 16.6 + double(n % 4));
         break;
-    case 2:
+    case 20:
         std::snprintf(line, sizeof line,
                       "[kal-queue] queue=%lu waits=%lu wait_ms=%.2f max_ms=%.2f queued_peak=%lu "
                       "level=3-7\n",
                       1 + n % 2, n % 13, double(n % 31) / 7.0, double(n % 11) / 3.0, n % 17);
         break;
-    case 3:
+    case 30:
         std::snprintf(line, sizeof line,
                       "[audio-stats] missing=%lu dropped=0 requested=48000\n", (n % 61 == 3) ? 128ul : 0ul);
         break;
     case 7:
+    case 17:
+    case 27:
         std::snprintf(line, sizeof line,
                       "[iop] SPU2 voice %lu buffer underrun at cycle %lu, padding with silence\n",
                       n % 24, n * 7919);
         break;
     case 13:
+    case 33:
         std::snprintf(line, sizeof line,
                       "[ee] syscall 0x%04lx failed: unsupported argument block at 0x%08lx\n",
                       n % 0x80, 0x00100000ul + (n * 64) % 0x1000000);
         break;
-    case 17:
-        std::snprintf(line, sizeof line, "[vu1n] missBlocks=%lu compiled=%lu\n", n % 3, 4000 + n % 100);
+    case 37:
+        std::snprintf(line, sizeof line, "[gs] texture cache: %lu hits, %lu misses, %lu KiB uploaded\n",
+                      n % 977, n % 31, (n * 13) % 4096);
         break;
     default:
         std::snprintf(line, sizeof line,
@@ -173,12 +179,18 @@ void flood(long megabytes, long rate)
     block.reserve(4096 + 256);
     unsigned long long sent = 0;
     unsigned long n = 0;
-    while (sent < total) {
-        while (block.size() < 4096)
-            block += floodLine(n++);
-        size_t size = 4096;
-        if (sent + size > total)
-            size = size_t(total - sent);
+    while (sent < total || !block.empty()) {
+        if (sent < total) {
+            while (block.size() < 4096)
+                block += floodLine(n++);
+        }
+        // The last block runs to the end of its line, so the output ends with a line feed.
+        size_t size = std::min<size_t>(4096, block.size());
+        if (sent + size >= total) {
+            const size_t feed = block.find('\n', total > sent ? size_t(total - sent) - 1 : 0);
+            size = feed == std::string::npos ? block.size() : feed + 1;
+            block.resize(size);
+        }
         writeAll(block.data(), size);
         block.erase(0, size);
         sent += size;
