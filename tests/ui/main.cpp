@@ -1,0 +1,93 @@
+// The UI's Qt Quick Test executable: every tst_*.qml in this folder, run against the module
+// Velkarn with the launcher's real back-end objects as context properties, pointed at a
+// temporary test checkout. Settings and data go to a temporary home.
+#include "checkout.h"
+#include "installer_backend.h"
+#include "lanzador.h"
+#include "mando.h"
+#include "mods_model.h"
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public:
+    Setup()
+    {
+        // Before the application object exists, so nothing reads the real settings.
+        const QString home = casa.path();
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
+        qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
+        // The sources' folder, for tests that read the module's files.
+        qputenv("KAL_SOURCE_DIR", QByteArrayLiteral(KAL_SOURCE_DIR));
+    }
+
+public slots:
+    void applicationAvailable()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
+        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        if (!lanzador) {
+            checkout = std::make_unique<TestCheckout>();
+            checkout->addGameToml();
+            // The back-end looks for the checkout from where it runs.
+            QDir::setCurrent(checkout->root());
+            lanzador = std::make_unique<Lanzador>();
+            installer = std::make_unique<InstallerBackend>();
+            modeloMods = std::make_unique<ModsModel>(installer.get());
+            mando = std::make_unique<Mando>();
+        }
+        QQmlContext *contexto = engine->rootContext();
+        contexto->setContextProperty(QStringLiteral("lanzador"), lanzador.get());
+        contexto->setContextProperty(QStringLiteral("installer"), installer.get());
+        contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods.get());
+        contexto->setContextProperty(QStringLiteral("mando"), mando.get());
+        contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
+        contexto->setContextProperty(QStringLiteral("pestanaInicial"), 0);
+        contexto->setContextProperty(QStringLiteral("idiomaCaptura"), QString());
+    }
+
+    void cleanupTestCase()
+    {
+        mando.reset();
+        modeloMods.reset();
+        installer.reset();
+        lanzador.reset();
+        checkout.reset();
+    }
+
+private:
+    QTemporaryDir casa;
+    std::unique_ptr<TestCheckout> checkout;
+    std::unique_ptr<Lanzador> lanzador;
+    std::unique_ptr<InstallerBackend> installer;
+    std::unique_ptr<ModsModel> modeloMods;
+    std::unique_ptr<Mando> mando;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(velkarn_ui, Setup)
+
+#include "main.moc"

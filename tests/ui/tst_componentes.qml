@@ -1,0 +1,301 @@
+import QtQuick
+import QtTest
+import Velkarn
+
+TestCase {
+    id: prueba
+
+    name: "Componentes"
+    when: windowShown
+    // Test cases are hidden by default; these tests look at what is drawn and clicked.
+    visible: true
+    width: 900
+    height: 700
+
+    Component { id: cSelector; Selector {} }
+    Component { id: cDeslizador; Deslizador {} }
+    Component { id: cFila; Fila {} }
+    Component { id: cInterruptor; Interruptor {} }
+    Component { id: cSecundario; BotonSecundario {} }
+    Component { id: cNav; NavItem {} }
+    Component { id: cTecla; Tecla {} }
+    Component { id: cAscuas; Ascuas { width: 200; height: 200 } }
+    Component {
+        id: cFondoAscuas
+        Rectangle {
+            property bool activas: true
+            width: 160
+            height: 160
+            color: "#000000"
+            Ascuas { anchors.fill: parent; intensidad: 25; activas: parent.activas }
+        }
+    }
+    // The Play button with 20 pixels of room round it, where its glow shows.
+    Component {
+        id: cMarcoJugar
+        Rectangle {
+            property alias boton: boton
+            width: 340
+            height: 104
+            color: "#000000"
+            BotonJugar { id: boton; x: 20; y: 20; text: "PLAY" }
+        }
+    }
+    Component { id: cEspia; SignalSpy {} }
+
+    function crear(componente, propiedades) {
+        const objeto = createTemporaryObject(componente, prueba, propiedades || {});
+        verify(objeto !== null);
+        return objeto;
+    }
+
+    function espia(objeto, senal) {
+        return createTemporaryObject(cEspia, prueba, { target: objeto, signalName: senal });
+    }
+
+    // The offscreen platform draws neither particles nor graphical effects.
+    function saltarSinPantalla() {
+        if (Qt.platform.pluginName === "offscreen" || Qt.platform.pluginName === "minimal")
+            skip("needs a real display (Xvfb): the " + Qt.platform.pluginName + " platform drops effects");
+    }
+
+    function init() {
+        Tema.idioma = "en";
+    }
+
+    function test_selectorCoincideFlexible_data() {
+        return [
+            { tag: "número guardado como texto", opciones: [8, 16, 32], valor: "16", indice: 1 },
+            { tag: "texto guardado como número", opciones: ["8", "16", "32"], valor: 16, indice: 1 },
+            { tag: "texto igual", opciones: ["bajo", "alto"], valor: "alto", indice: 1 },
+            { tag: "sin coincidencia", opciones: [8, 16], valor: 24, indice: -1 },
+            { tag: "vacío no es cero", opciones: [0, 1], valor: "", indice: -1 },
+            { tag: "sin valor", opciones: [0, 1], valor: undefined, indice: -1 },
+            { tag: "primero que coincide", opciones: ["1", 1, "1.0"], valor: 1, indice: 0 }
+        ];
+    }
+
+    function test_selectorCoincideFlexible(fila) {
+        const opciones = fila.opciones.map(v => ({ texto: "opción " + v, valor: v }));
+        const selector = crear(cSelector, { opciones: opciones, valor: fila.valor });
+        compare(selector.indiceActual, fila.indice);
+        compare(selector.currentIndex, fila.indice);
+        const mostrado = findChild(selector, "textoMostrado");
+        compare(mostrado.text, fila.indice >= 0 ? opciones[fila.indice].texto : "");
+    }
+
+    // Choosing only reports the value; the selection follows `valor` when the page writes it.
+    function test_selectorEligeSinCambiar() {
+        const selector = crear(cSelector, {
+            opciones: [{ texto: "30", valor: 30 }, { texto: "60", valor: 60 }, { texto: "∞", valor: 0 }],
+            valor: "30"
+        });
+        const elegido = espia(selector, "elegido");
+        selector.forceActiveFocus();
+        keyClick(Qt.Key_Down);
+        compare(elegido.count, 1);
+        compare(elegido.signalArguments[0][0], 60);
+        compare(selector.currentIndex, 0);
+        compare(findChild(selector, "textoMostrado").text, "30");
+        selector.valor = 60;
+        compare(selector.currentIndex, 1);
+        compare(findChild(selector, "textoMostrado").text, "60");
+    }
+
+    function test_selectorAnchoYAlto() {
+        const suelto = createTemporaryObject(cSelector, null, {});
+        compare(suelto.width, 290);
+        compare(suelto.height, 38);
+        const dentro = crear(cSelector, {});
+        compare(dentro.width, prueba.width);
+    }
+
+    function test_deslizadorPorcentaje_data() {
+        return [
+            { tag: "0.3..1 a 0.85", desde: 0.3, hasta: 1, valor: 0.85, texto: "79%" },
+            { tag: "inicio", desde: 0.3, hasta: 1, valor: 0.3, texto: "0%" },
+            { tag: "final", desde: 0, hasta: 200, valor: 200, texto: "100%" },
+            { tag: "medio", desde: 10, hasta: 20, valor: 15, texto: "50%" }
+        ];
+    }
+
+    function test_deslizadorPorcentaje(fila) {
+        const d = crear(cDeslizador, { from: fila.desde, to: fila.hasta, value: fila.valor });
+        compare(findChild(d, "porcentaje").text, fila.texto);
+    }
+
+    function test_deslizadorMovidoSoloPorElJugador() {
+        const d = crear(cDeslizador, { from: 0, to: 1, value: 0.2 });
+        compare(d.width, prueba.width);
+        compare(d.height, 30);
+        const movido = espia(d, "movido");
+        d.value = 0.5;
+        compare(movido.count, 0);
+        // A click at three quarters of the track (the track ends 44 pixels before the right edge).
+        mouseClick(d, (d.width - 44) * 0.75, d.height / 2);
+        compare(movido.count, 1);
+        fuzzyCompare(movido.signalArguments[0][0], 0.75, 0.03);
+        fuzzyCompare(d.value, 0.75, 0.03);
+    }
+
+    function test_filaAltoYDeshabilitada() {
+        const fila = crear(cFila, { titulo: "Title", descripcion: "" });
+        compare(fila.width, prueba.width);
+        const titulo = findChild(fila, "titulo");
+        compare(fila.height, titulo.implicitHeight + 26);
+        verify(!findChild(fila, "descripcion").visible);
+        // A control taller than the texts sets the height; the control area is anchoControl wide.
+        const alto = Qt.createQmlObject("import QtQuick; Rectangle { width: 40; height: 80 }",
+                                        findChild(fila, "areaControl"));
+        compare(fila.height, 80 + 26);
+        compare(findChild(fila, "areaControl").width, 290);
+        compare(fila.opacity, 1);
+        fila.habilitada = false;
+        compare(fila.enabled, false);
+        compare(fila.opacity, 0.45);
+        alto.destroy();
+    }
+
+    function test_interruptor() {
+        const i = crear(cInterruptor, {});
+        compare(i.width, 46);
+        compare(i.height, 24);
+        compare(i.x, prueba.width - 46, "anchored to the parent's right edge");
+        const cambio = espia(i, "toggled");
+        mouseClick(i);
+        compare(cambio.count, 1);
+        verify(i.checked);
+        tryCompare(findChild(i, "perilla"), "x", 46 - 18 - 3);
+        compare(findChild(i, "pildora").color, Tema.oro);
+    }
+
+    function test_jugarEstados_data() {
+        return [
+            { tag: "listo", listo: true, jugando: false, habilitado: true, brillo: true, triangulo: "#ffffff", texto: "#ffffff" },
+            { tag: "no listo", listo: false, jugando: false, habilitado: false, brillo: false, triangulo: "#80ffffff", texto: "#90ffffff" },
+            { tag: "jugando", listo: false, jugando: true, habilitado: true, brillo: false, triangulo: "", texto: "" }
+        ];
+    }
+
+    function test_jugarEstados(fila) {
+        const marco = crear(cMarcoJugar, {});
+        const b = marco.boton;
+        b.listo = fila.listo;
+        b.jugando = fila.jugando;
+        compare(b.width, 300);
+        compare(b.height, 64);
+        compare(b.enabled, fila.habilitado);
+        compare(findChild(b, "brillo").visible, fila.brillo);
+        compare(findChild(b, "lineaInferior").visible, fila.brillo);
+        compare(findChild(b, "triangulo").visible, !fila.jugando);
+        compare(findChild(b, "punto").visible, fila.jugando);
+        const texto = findChild(b, "texto");
+        if (fila.jugando) {
+            compare(texto.color, Tema.texto);
+            compare(texto.font.pixelSize, 18);
+        } else {
+            compare(findChild(b, "triangulo").relleno, Qt.color(fila.triangulo));
+            compare(texto.color, Qt.color(fila.texto));
+            compare(texto.font.pixelSize, 24);
+        }
+        compare(texto.font.family, Tema.fuenteTitulo);
+    }
+
+    // The glow reaches past the blade: reddish beside an enabled button, nothing beside a
+    // disabled one. The blade's cut corner shows the background.
+    function test_jugarPixeles() {
+        saltarSinPantalla();
+        const marco = crear(cMarcoJugar, {});
+        waitForRendering(marco);
+        wait(200);
+        let imagen = grabImage(marco);
+        const brillo = imagen.pixel(16, 52);
+        verify(brillo.r > 0.03 && brillo.r > brillo.g * 2, "glow at the left edge: " + brillo);
+        const hoja = imagen.pixel(60, 52);
+        verify(hoja.r > 0.6 && hoja.g < 0.35, "crimson blade: " + hoja);
+        const esquina = imagen.pixel(20 + 300 - 3, 20 + 2);
+        verify(esquina.r < hoja.r - 0.2, "cut corner: " + esquina);
+
+        marco.boton.listo = false;
+        waitForRendering(marco);
+        imagen = grabImage(marco);
+        const apagado = imagen.pixel(16, 52);
+        verify(apagado.r < 0.01, "no glow when disabled: " + apagado);
+        const gris = imagen.pixel(60, 52);
+        verify(Math.abs(gris.r - gris.b) < 0.05, "grey blade when disabled: " + gris);
+    }
+
+    function test_secundarioAncho() {
+        const corto = crear(cSecundario, { text: "OK" });
+        compare(corto.width, 88);
+        compare(corto.height, 36);
+        const largo = crear(cSecundario, { text: "Export report ZIP and more words" });
+        compare(largo.width, findChild(largo, "etiqueta").implicitWidth + 30);
+        verify(largo.width > 88);
+        compare(findChild(crear(cSecundario, { text: "x", peligro: true }), "etiqueta").color, Tema.mal);
+        const apagado = crear(cSecundario, { text: "x", enabled: false });
+        compare(apagado.opacity, 0.4);
+    }
+
+    function test_navItemSinGlifosEnLinux() {
+        const n = crear(cNav, { text: "Home", glyph: "\ue80f" });
+        compare(n.height, 44);
+        verify(!findChild(n, "glifo").visible);
+        const etiqueta = findChild(n, "etiqueta");
+        verify(etiqueta.visible);
+        compare(etiqueta.mapToItem(n, 0, 0).x, 16, "the label starts where the glyph would");
+        verify(!findChild(n, "barra").visible);
+        compare(etiqueta.color, Tema.textoSuave);
+        n.active = true;
+        verify(findChild(n, "barra").visible);
+        compare(findChild(n, "barra").height, 44 - 16);
+        compare(etiqueta.color, Qt.color("#ffffff"));
+        compare(etiqueta.font.weight, Font.DemiBold);
+    }
+
+    function test_teclaAncho() {
+        const corta = crear(cTecla, { texto: "W" });
+        compare(corta.width, 30);
+        compare(corta.height, 28);
+        const larga = crear(cTecla, { texto: "Num Enter" });
+        compare(larga.width, findChild(larga, "etiqueta").implicitWidth + 16);
+    }
+
+    function test_ascuasSoloActivasYVisibles() {
+        const a = crear(cAscuas, {});
+        const sistema = findChild(a, "sistema");
+        verify(sistema.running);
+        a.activas = false;
+        verify(!sistema.running);
+        a.activas = true;
+        a.visible = false;
+        verify(!sistema.running);
+        a.visible = true;
+        a.intensidad = 0.6;
+        fuzzyCompare(findChild(a, "emisorCeniza").emitRate, 2.4, 0.001);
+        fuzzyCompare(findChild(a, "emisorBrasas").emitRate, 2.4, 0.001);
+    }
+
+    function pixelesEncendidos(imagen, ancho, alto) {
+        let n = 0;
+        for (let y = 0; y < alto; y += 2) {
+            for (let x = 0; x < ancho; x += 2) {
+                const p = imagen.pixel(x, y);
+                if (p.r + p.g + p.b > 0.03)
+                    ++n;
+            }
+        }
+        return n;
+    }
+
+    // Ash and embers really reach the screen while active, and nothing is drawn while not.
+    function test_ascuasPixeles() {
+        saltarSinPantalla();
+        const apagadas = crear(cFondoAscuas, { activas: false });
+        const encendidas = crear(cFondoAscuas, { x: 200 });
+        wait(1500);
+        waitForRendering(encendidas);
+        compare(pixelesEncendidos(grabImage(apagadas), 160, 160), 0);
+        verify(pixelesEncendidos(grabImage(encendidas), 160, 160) > 0);
+    }
+}
