@@ -1,0 +1,52 @@
+// ModsCheckout: a test checkout with the stand-in mod tool installed as
+// tools/mods/kal_mods_cli.py, helpers to lay out installed mods, profiles and the tool's
+// state, to choose the tool's misbehaviour and to read back the commands it was run with.
+// The process's current directory is moved into the checkout, where ModsModel finds its root
+// when no InstallerBackend is given. The first checkout of a process puts a link to the
+// machine's real python3 first on PATH (see mods_checkout.cpp).
+#pragma once
+
+#include "checkout.h"
+#include "mods_model.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSignalSpy>
+#include <QStringList>
+
+class ModsCheckout : public TestCheckout
+{
+public:
+    ModsCheckout();
+    ~ModsCheckout();
+
+    QString modsDir() const { return path(QStringLiteral("data/mods")); }
+    // An unpacked mod folder data/mods/mods/<folder> with mod.json = {"id": id, "version": "1.0"}
+    // plus `manifest`'s keys.
+    void addMod(const QString &id, const QJsonObject &manifest = {}, const QString &folder = {});
+    // The tool's enabled set of a profile.
+    void setEnabled(const QString &profile, const QStringList &ids);
+    // The tool's misbehaviour (tools/mods/standin-control.json); an empty object removes it.
+    void setControl(const QJsonObject &control);
+    // The argument lists of every tool run so far, oldest first.
+    QList<QStringList> calls() const;
+    // The command words (first argument) of every tool run so far.
+    QStringList commands() const;
+    void clearCalls();
+
+private:
+    QString m_previousDir;
+};
+
+// Watches `busy`: true only inside a call, false again afterwards, set and cleared in pairs.
+class BusyWatch
+{
+public:
+    explicit BusyWatch(ModsModel &model);
+    // False when busy is still set or was set without being cleared.
+    bool settled() const;
+
+private:
+    ModsModel &m_model;
+    QSignalSpy m_spy;
+};

@@ -1,0 +1,285 @@
+// The mod tool bridge: finding the checkout and the interpreter, one tool run and how its
+// outcome is judged, shortening texts and choosing a mod's headline problem.
+#include "mods_checkout.h"
+#include "mods_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Runs `body` with PATH pointing at an empty folder, so no interpreter is found on it.
+template<typename F>
+void sinPath(F body)
+{
+    const QByteArray anterior = qgetenv("PATH");
+    QTemporaryDir vacio;
+    qputenv("PATH", vacio.path().toLocal8Bit());
+    body();
+    qputenv("PATH", anterior);
+}
+
+QJsonObject diag(const char *severity, const QString &message)
+{
+    QJsonObject d{{"message", message}, {"mod", "m"}};
+    if (severity)
+        d.insert("severity", QString::fromLatin1(severity));
+    return d;
+}
+
+} // namespace
+
+class TestModsBridge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rootIsTheCurrentDirectoryWithoutInstaller();
+    void interpreterSearch_data();
+    void interpreterSearch();
+    void ejecutarJudgesTheOutcome_data();
+    void ejecutarJudgesTheOutcome();
+    void ejecutarTimeoutKillsTheTool();
+    void ejecutarLauncherTexts();
+    void recortar_data();
+    void recortar();
+    void primerError_data();
+    void primerError();
+};
+
+void TestModsBridge::rootIsTheCurrentDirectoryWithoutInstaller()
+{
+    ModsCheckout checkout;
+    ModsModel model(nullptr);
+    QCOMPARE(model.repoRoot(), checkout.root());
+    QCOMPARE(model.modsDir(), checkout.root() + "/data/mods");
+    QCOMPARE(model.cli(), checkout.root() + "/tools/mods/kal_mods_cli.py");
+    QVERIFY(model.pythonReady());
+}
+
+void TestModsBridge::interpreterSearch_data()
+{
+    QTest::addColumn<bool>("portable");
+    QTest::addColumn<bool>("portableExecutable");
+    QTest::addColumn<bool>("emptyPath");
+    QTest::addColumn<QString>("expected"); // "portable", "path" or "none"
+
+    QTest::newRow("portable preferred over PATH") << true << true << false << "portable";
+    QTest::newRow("portable not executable: PATH") << true << false << false << "path";
+    QTest::newRow("no portable: PATH") << false << false << false << "path";
+    QTest::newRow("portable without PATH") << true << true << true << "portable";
+    QTest::newRow("nothing at all") << false << false << true << "none";
+}
+
+void TestModsBridge::interpreterSearch()
+{
+    QFETCH(bool, portable);
+    QFETCH(bool, portableExecutable);
+    QFETCH(bool, emptyPath);
+    QFETCH(QString, expected);
+
+    ModsCheckout checkout;
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QVERIFY(!real.isEmpty());
+    QString portatil;
+    if (portable) {
+        // A wrapper that leaves a mark, so the test sees which interpreter ran the tool.
+        const QByteArray script = "#!/bin/sh\necho ran > \"${0%/*}/used\"\nexec " + real.toUtf8()
+                                  + " \"$@\"\n";
+        portatil = portableExecutable
+                       ? checkout.writeExecutable(QStringLiteral("data/_tools/python/bin/python3"), script)
+                       : checkout.write(QStringLiteral("data/_tools/python/bin/python3"), script);
+    }
+
+    auto comprobar = [&] {
+        ModsModel model(nullptr);
+        if (expected == QLatin1String("none")) {
+            QVERIFY(!model.pythonReady());
+            QVERIFY(model.python().isEmpty());
+            return;
+        }
+        QVERIFY(model.pythonReady());
+        if (expected == QLatin1String("portable"))
+            QCOMPARE(model.python(), portatil);
+        else
+            QCOMPARE(model.python(), real);
+        const ModsModel::Salida salida = model.ejecutar({"profiles", "--json"}, 20000);
+        QVERIFY2(salida.ok, qPrintable(salida.error));
+        QCOMPARE(QFile::exists(checkout.path("data/_tools/python/bin/used")), expected == "portable");
+    };
+    if (emptyPath)
+        sinPath(comprobar);
+    else
+        comprobar();
+}
+
+void TestModsBridge::ejecutarJudgesTheOutcome_data()
+{
+    QTest::addColumn<QJsonObject>("behaviour"); // the stand-in's behaviour for "list"
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("error");
+
+    const QString largo = QString(300, QLatin1Char('e'));
+    QTest::newRow("success") << QJsonObject{{"stdout", "  [1, 2]\n"}} << true << 0 << "[1, 2]" << "";
+    QTest::newRow("stderr with exit 0 kept but ok")
+        << QJsonObject{{"stdout", "[]"}, {"stderr", "careful"}, {"exit", 0}} << true << 0 << "[]"
+        << "careful";
+    QTest::newRow("JSON object only")
+        << QJsonObject{{"stdout", "{\"mods\": []}"}, {"exit", 1}} << false << 1 << "{\"mods\": []}"
+        << "The mod manager failed without a diagnostic message.";
+    QTest::newRow("JSON array only")
+        << QJsonObject{{"stdout", "[3]"}, {"exit", 2}} << false << 2 << "[3]"
+        << "The mod manager failed without a diagnostic message.";
+    QTest::newRow("300-character plain text")
+        << QJsonObject{{"stdout", largo}, {"exit", 1}} << false << 1 << largo
+        << QString(219, QLatin1Char('e')) + QChar(0x2026);
+    QTest::newRow("plain text simplified")
+        << QJsonObject{{"stdout", "disk\n\n  is   full\n"}, {"exit", 4}} << false << 4
+        << "disk\n\n  is   full" << "disk is full";
+    QTest::newRow("stderr wins over stdout")
+        << QJsonObject{{"stdout", "plain"}, {"stderr", "  boom \n"}, {"exit", 1}} << false << 1 << "plain"
+        << "boom";
+    QTest::newRow("UTF-8 on both channels")
+        << QJsonObject{{"stdout", "ação ✓"}, {"stderr", "não"}, {"exit", 1}} << false << 1 << "ação ✓"
+        << "não";
+    QTest::newRow("silent failure") << QJsonObject{{"exit", 3}} << false << 3 << "" << "";
+}
+
+void TestModsBridge::ejecutarJudgesTheOutcome()
+{
+    QFETCH(QJsonObject, behaviour);
+    QFETCH(bool, ok);
+    QFETCH(int, codigo);
+    QFETCH(QString, texto);
+    QFETCH(QString, error);
+
+    ModsCheckout checkout;
+    checkout.setControl({{"list", behaviour}});
+    ModsModel model(nullptr);
+    const ModsModel::Salida salida = model.ejecutar({"list", "-p", "launcher", "--json"}, 20000);
+    QCOMPARE(salida.ok, ok);
+    QCOMPARE(salida.codigo, codigo);
+    QCOMPARE(salida.texto, texto);
+    QCOMPARE(salida.error, error);
+    // The tool got "-I" handling from the interpreter and exactly these arguments.
+    QCOMPARE(checkout.calls(), (QList<QStringList>{{"list", "-p", "launcher", "--json"}}));
+}
+
+void TestModsBridge::ejecutarTimeoutKillsTheTool()
+{
+    ModsCheckout checkout;
+    // The tool sleeps far past the limit.
+    checkout.write("tools/mods/standin-control.json", "{\"list\": {\"sleep\": 60}}");
+    ModsModel model(nullptr);
+    const ModsModel::Salida salida = model.ejecutar({"list", "-p", "launcher", "--json"}, 400);
+    QVERIFY(!salida.ok);
+    QCOMPARE(salida.codigo, -1);
+    QCOMPARE(salida.error, QStringLiteral("The mod manager did not respond (timeout)."));
+    QVERIFY(salida.texto.isEmpty());
+
+    // Nothing of the killed tool is left running: no process still has the script open.
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", checkout.root() + "/tools/mods/kal_mods_cli.py"});
+    QVERIFY(pgrep.waitForFinished(5000));
+    QCOMPARE(pgrep.exitCode(), 1);
+}
+
+void TestModsBridge::ejecutarLauncherTexts()
+{
+    {
+        ModsCheckout checkout;
+        QFile::remove(checkout.path("tools/mods/kal_mods_cli.py"));
+        ModsModel model(nullptr);
+        const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
+        QVERIFY(!salida.ok);
+        QCOMPARE(salida.codigo, -1);
+        QCOMPARE(salida.error, QStringLiteral("tools/mods/kal_mods_cli.py is missing."));
+    }
+    {
+        ModsCheckout checkout;
+        sinPath([&] {
+            ModsModel model(nullptr);
+            const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
+            QVERIFY(!salida.ok);
+            QCOMPARE(salida.error, QStringLiteral("Python 3.11+ was not found."));
+        });
+        QVERIFY(checkout.calls().isEmpty());
+    }
+    {
+        // The portable interpreter vanishes after the model chose it: Python cannot start.
+        ModsCheckout checkout;
+        const QString portatil = checkout.writeExecutable("data/_tools/python/bin/python3", "#!/bin/sh\n");
+        ModsModel model(nullptr);
+        QCOMPARE(model.python(), portatil);
+        QVERIFY(QFile::remove(portatil));
+        const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
+        QVERIFY(!salida.ok);
+        QCOMPARE(salida.codigo, -1);
+        QVERIFY2(salida.error.startsWith("The mod manager could not start Python: "), qPrintable(salida.error));
+        QVERIFY(salida.error.size() > QStringLiteral("The mod manager could not start Python: ").size());
+    }
+}
+
+void TestModsBridge::recortar_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("short") << "all good" << "all good";
+    QTest::newRow("white space simplified") << "  a \n\t b\r\n  c " << "a b c";
+    QTest::newRow("exactly 220") << QString(220, 'x') << QString(220, 'x');
+    QTest::newRow("221 cut to 219 and ellipsis") << QString(221, 'x') << QString(219, 'x') + QChar(0x2026);
+    QTest::newRow("long only before simplifying")
+        << QString(100, 'a') + QString(200, ' ') + QString(100, 'b')
+        << QString(100, 'a') + ' ' + QString(100, 'b');
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("blank") << " \n\t " << "";
+}
+
+void TestModsBridge::recortar()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString result = ModsModel::recortar(text, 220);
+    QCOMPARE(result, expected);
+    QVERIFY(result.size() <= 220);
+}
+
+void TestModsBridge::primerError_data()
+{
+    QTest::addColumn<QJsonArray>("diagnostics");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty") << QJsonArray{} << "";
+    QTest::newRow("first error's message empty: first diagnostic")
+        << QJsonArray{diag("warning", "A"), diag("error", ""), diag("error", "B")} << "A";
+    QTest::newRow("error after warnings")
+        << QJsonArray{diag("warning", "A"), diag("info", "C"), diag("error", "B")} << "B";
+    QTest::newRow("only warnings") << QJsonArray{diag("warning", "A"), diag("warning", "D")} << "A";
+    QTest::newRow("no severity") << QJsonArray{diag(nullptr, "plain")} << "plain";
+    QTest::newRow("error shortened")
+        << QJsonArray{diag("error", "  bad\n\nfile  " + QString(300, 'z'))}
+        << "bad file " + QString(210, 'z') + QChar(0x2026);
+    QTest::newRow("severity is case-sensitive")
+        << QJsonArray{diag("warning", "A"), diag("ERROR", "B")} << "A";
+}
+
+void TestModsBridge::primerError()
+{
+    QFETCH(QJsonArray, diagnostics);
+    QFETCH(QString, expected);
+    int count = -5;
+    QCOMPARE(ModsModel::primerError(diagnostics, count), expected);
+    QCOMPARE(count, int(diagnostics.size()));
+}
+
+QTEST_GUILESS_MAIN(TestModsBridge)
+#include "tst_mods_bridge.moc"
