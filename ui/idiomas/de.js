@@ -5,7 +5,7 @@
 // "%1" and "%2" are filled in by Tema.tf.
 var textos = {
     // Main window, home page and play request
-    "subtitulo": "NATIVE PC",
+    "subtitulo": "NATIV FÜR PC",
     "lema": "Der PlayStation-2-Klassiker als nativer PC-Port.",
     "jugar": "SPIELEN",
     "jugando": "LÄUFT",
