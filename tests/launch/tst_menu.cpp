@@ -221,6 +221,13 @@ private slots:
     {
         QFETCH(int, rechazados);
         QFETCH(bool, alcanzado);
+        // Thousands of files: in memory when the system offers a memory file system, so that
+        // a busy disk does not slow the test down.
+        const QString memoria = QStringLiteral("/dev/shm");
+        QTemporaryDir lugar(QFileInfo(memoria).isDir() && QFileInfo(memoria).isWritable()
+                                ? memoria + "/kal-menu-XXXXXX" : QString());
+        QVERIFY(lugar.isValid());
+        const QString raiz = lugar.path();
         QVERIFY(QDir().mkpath(raiz + "/a"));
         for (int i = 0; i < rechazados; ++i)
             escribir(raiz + "/a/" + QString::number(i) + ".json", "{}");
