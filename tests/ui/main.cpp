@@ -35,6 +35,7 @@ public:
         qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
         qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
         qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", home.toLocal8Bit());
         // The sources' folder, for tests that read the module's files.
         qputenv("KAL_SOURCE_DIR", QByteArrayLiteral(KAL_SOURCE_DIR));
     }

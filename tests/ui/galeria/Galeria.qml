@@ -97,7 +97,7 @@ Rectangle {
                     }
                     Fila {
                         titulo: galeria.t("fpsLimite")
-                        descripcion: galeria.t("fpsLimiteDesc")
+                        descripcion: galeria.t("fpsLimiteDesc").replace("%1", "60")
                         Selector {
                             valor: "60"
                             opciones: [
@@ -147,7 +147,12 @@ Rectangle {
                                 { texto: galeria.t("filtroBilineal"), valor: "bilineal" },
                                 { texto: galeria.t("desactivado"), valor: "no" }
                             ]
-                            Component.onCompleted: abierto.popup.open()
+                        }
+                        // The list opens once the gallery sits in a window.
+                        Timer {
+                            interval: 50
+                            running: true
+                            onTriggered: abierto.popup.open()
                         }
                     }
                     // Room for the open list.
