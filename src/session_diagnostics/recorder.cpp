@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <type_traits>
 #include <cstdio>
 #include <cstring>
 
@@ -51,38 +52,31 @@ bool wordCharacter(char16_t c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The warning pattern for every output line. For ASCII text a whole word of [A-Za-z0-9_] matches
-// exactly when it is one of the seven words in any case; other text goes to the pattern itself,
-// whose case folding also knows characters such as the long s.
-bool warningCandidate(const QString &text)
+// Whether ASCII text holds one of the seven warning words as a whole word of [A-Za-z0-9_], in
+// any case: exactly what the warning pattern matches in ASCII text.
+template <typename Char>
+bool asciiWarning(const Char *data, qsizetype size)
 {
     static const char *const words[] = {"error", "fatal", "failed", "exception",
                                         "mismatch", "underrun", "unsupported"};
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] >= 0x80)
-            return warningPattern().match(text).hasMatch();
-    }
     qsizetype i = 0;
     while (i < size) {
-        if (!wordCharacter(data[i])) {
+        if (!wordCharacter(char16_t(static_cast<std::make_unsigned_t<Char>>(data[i])))) {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < size && wordCharacter(data[end]))
+        while (end < size && wordCharacter(char16_t(static_cast<std::make_unsigned_t<Char>>(data[end]))))
             ++end;
         const qsizetype length = end - i;
         if (length >= 5 && length <= 11) {
-            char lower[12];
+            char lower[11];
             for (qsizetype k = 0; k < length; ++k) {
-                const char16_t c = data[i + k];
-                lower[k] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+                const char c = char(data[i + k]);
+                lower[k] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
             }
-            lower[length] = '\0';
             for (const char *word : words) {
-                if (std::strcmp(lower, word) == 0)
+                if (qsizetype(std::strlen(word)) == length && std::memcmp(lower, word, size_t(length)) == 0)
                     return true;
             }
         }
@@ -91,9 +85,22 @@ bool warningCandidate(const QString &text)
     return false;
 }
 
+// The warning pattern for any text: ASCII text is scanned by hand; other text goes to the
+// pattern itself, whose case folding also knows characters such as the long s.
+bool warningCandidate(const QString &text)
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (data[i] >= 0x80)
+            return warningPattern().match(text).hasMatch();
+    }
+    return asciiWarning(data, text.size());
+}
+
 // The tag of a tagged status line ("^\[(kal-perf|…|kal-audio[^\]]*|…)\]"), or an empty string.
 // No alternative holds a "]", so the tag is the text up to the first "]".
-QString statusTag(const QString &text)
+template <typename View>
+QString statusTag(View text)
 {
     static const QLatin1String names[] = {
         QLatin1String("kal-perf"),  QLatin1String("kal-frame"),       QLatin1String("kal-present"),
@@ -108,7 +115,7 @@ QString statusTag(const QString &text)
     const qsizetype close = text.indexOf(QLatin1Char(']'), 1);
     if (close < 0)
         return {};
-    const QStringView tag = QStringView(text).sliced(1, close - 1);
+    const View tag = text.sliced(1, close - 1);
     for (const QLatin1String &name : names) {
         if (tag == name)
             return tag.toString();
@@ -412,6 +419,14 @@ void Recorder::rotate()
 
 void Recorder::line(QByteArrayView bytes)
 {
+    // Most runner lines are plain ASCII: they are redacted, logged and matched as bytes.
+    QByteArray ascii;
+    const QByteArrayView trimmed = bytes.trimmed();
+    if (!trimmed.startsWith("[gs-hw]") && m_redactor->applyAscii(trimmed, &ascii)) {
+        if (!ascii.isEmpty())
+            asciiLine(ascii);
+        return;
+    }
     const QString text =
         m_redactor->apply(QString::fromUtf8(bytes).trimmed());
     if (text.isEmpty())
@@ -424,8 +439,38 @@ void Recorder::line(QByteArrayView bytes)
 
     const qint64 now = elapsed();
     m_lastOutputMs = now;
+    logLine(now, text.toUtf8());
+
+    if (warningCandidate(text)) {
+        ++m_warnings;
+        if (m_warnings <= warningEventLimit)
+            event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
+                   {QStringLiteral("text"), text.left(2048)}});
+    }
+    const QString tag = statusTag(QStringView(text));
+    if (!tag.isEmpty())
+        tagged(tag, text);
+}
+
+void Recorder::asciiLine(const QByteArray &text)
+{
+    const qint64 now = elapsed();
+    m_lastOutputMs = now;
+    logLine(now, text);
+    if (asciiWarning(text.constData(), text.size())) {
+        ++m_warnings;
+        if (m_warnings <= warningEventLimit)
+            event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
+                   {QStringLiteral("text"), QString::fromLatin1(text.left(2048))}});
+    }
+    const QString tag = statusTag(QLatin1String(text));
+    if (!tag.isEmpty())
+        tagged(tag, QString::fromLatin1(text));
+}
+
+void Recorder::logLine(qint64 now, const QByteArray &utf8)
+{
     QByteArray logLine;
-    const QByteArray utf8 = text.toUtf8();
     logLine.reserve(utf8.size() + 24);
     logLine.append('[').append(QByteArray::number(now)).append(" ms] ").append(utf8).append('\n');
     if (m_runtimeSize + logLine.size() > runtimeCap)
@@ -438,16 +483,6 @@ void Recorder::line(QByteArrayView bytes)
         if (written != logLine.size())
             m_writeFailure = true;
     }
-
-    if (warningCandidate(text)) {
-        ++m_warnings;
-        if (m_warnings <= warningEventLimit)
-            event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
-                   {QStringLiteral("text"), text.left(2048)}});
-    }
-    const QString tag = statusTag(text);
-    if (!tag.isEmpty())
-        tagged(tag, text);
 }
 
 void Recorder::tagged(const QString &tag, const QString &text)

@@ -35,6 +35,8 @@ private:
     void describeMachine();
     void drain(bool final);
     void line(QByteArrayView bytes);
+    void asciiLine(const QByteArray &text);
+    void logLine(qint64 now, const QByteArray &utf8);
     void tagged(const QString &tag, const QString &text);
     void event(QJsonObject object);
     bool persist();

@@ -15,6 +15,10 @@ public:
     /// Replaces every path (backslash form first, then slash form, any letter case) by "<path>",
     /// then user-profile folders by "<user>" and e-mail addresses by "<email>".
     QString apply(QString text) const;
+    /// The same for a line of ASCII bytes, without converting it: false (and nothing written)
+    /// when the line holds other bytes, an "@" or a ":" before a separator (the user-profile and
+    /// e-mail patterns then need apply), or when a path is not ASCII.
+    bool applyAscii(QByteArrayView text, QByteArray *out) const;
 
 private:
     struct Form
@@ -24,4 +28,6 @@ private:
         QChar separator; // a line without this character cannot hold the form; null: always look
     };
     QList<Form> m_forms;
+    QList<QByteArray> m_asciiForms; // lower-case forms, in m_forms's order
+    bool m_asciiPaths = true;
 };

@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -280,6 +281,11 @@ Redactor::Redactor(const QStringList &paths)
             else if (form.contains(QLatin1Char('\\')))
                 separator = QLatin1Char('\\');
             m_forms.append({QStringMatcher(form, Qt::CaseInsensitive), form.size(), separator});
+            bool ascii = true;
+            for (const QChar c : form)
+                ascii = ascii && c.unicode() < 0x80;
+            m_asciiPaths = m_asciiPaths && ascii;
+            m_asciiForms.append(form.toLatin1().toLower());
         }
     }
 }
@@ -311,6 +317,47 @@ QString Redactor::apply(QString text) const
     if (text.contains(QLatin1Char('@')))
         text.replace(email, QStringLiteral("<email>"));
     return text;
+}
+
+bool Redactor::applyAscii(QByteArrayView text, QByteArray *out) const
+{
+    if (!m_asciiPaths)
+        return false;
+    const char *data = text.data();
+    const qsizetype size = text.size();
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    if ((high & 0x80) || std::memchr(data, '@', size_t(size)))
+        return false;
+    for (const char *colon = static_cast<const char *>(std::memchr(data, ':', size_t(size)));
+         colon; colon = static_cast<const char *>(
+                    std::memchr(colon + 1, ':', size_t(data + size - colon - 1)))) {
+        if (colon + 1 < data + size && (colon[1] == '/' || colon[1] == '\\'))
+            return false;
+    }
+    const bool slash = std::memchr(data, '/', size_t(size)) != nullptr;
+    const bool backslash = std::memchr(data, '\\', size_t(size)) != nullptr;
+    *out = text.toByteArray();
+    if (!slash && !backslash)
+        return true;
+    // ASCII paths in ASCII text: folding A-Z is all the case-insensitive match needs.
+    QByteArray lower = out->toLower();
+    static const QByteArray placeholder = QByteArrayLiteral("<path>");
+    for (qsizetype f = 0; f < m_forms.size(); ++f) {
+        const Form &form = m_forms.at(f);
+        if ((form.separator == QLatin1Char('/') && !slash)
+            || (form.separator == QLatin1Char('\\') && !backslash))
+            continue;
+        const QByteArray &needle = m_asciiForms.at(f);
+        qsizetype at = lower.indexOf(needle);
+        while (at >= 0) {
+            out->replace(at, needle.size(), placeholder);
+            lower.replace(at, needle.size(), placeholder);
+            at = lower.indexOf(needle, at + placeholder.size());
+        }
+    }
+    return true;
 }
 
 QString SessionDiagnostics::redact(const QString &text, const QStringList &paths)
