@@ -1,10 +1,12 @@
 // kal-session's handling of the runner's output: the log lines, the line grammar, metrics and
 // events, observations, the warning limit, the caps and the log rotation.
+#include "runtime_values.h"
 #include "session_diagnostics.h"
 #include "session_fixtures.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,7 @@ private slots:
     void thousandAndFirstWarningIsOnlyCounted();
     void eventsCapTruncatesCollection();
     void rotationKeepsNewestTwelveMebibytes();
+    void valueParserAgreesWithGrammar();
 
 private:
     QTemporaryDir m_root;
@@ -297,6 +300,48 @@ void RecorderOutputTest::rotationKeepsNewestTwelveMebibytes()
     QVERIFY(metrics <= 4194304 && metrics > 4000000);
     QCOMPARE(session.value("collection_truncated").toBool(), true);
     QCOMPARE(session.value("write_failure").toBool(true), false);
+}
+
+// The recorder parses values by hand; the grammar's own expressions are the reference.
+void RecorderOutputTest::valueParserAgreesWithGrammar()
+{
+    const QRegularExpression value(
+        QStringLiteral("([A-Za-z_][A-Za-z_0-9]*)(<=|=)(-?[0-9]+(?:\\.[0-9]+)?)"));
+    const QRegularExpression level(QStringLiteral("level=([0-9]+)-([0-9]+)"));
+    const auto reference = [&](const QString &text) {
+        QMap<QString, double> values;
+        QRegularExpressionMatchIterator it = value.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            values.insert(m.captured(1) + (m.captured(2) == "<=" ? "_max" : ""),
+                          m.captured(3).toDouble());
+        }
+        const QRegularExpressionMatch l = level.match(text);
+        if (l.hasMatch()) {
+            values.remove("level");
+            values.insert("level_min", l.captured(1).toDouble());
+            values.insert("level_max", l.captured(2).toDouble());
+        }
+        return values;
+    };
+    const QStringList fixed = {
+        "[kal-frame] window=12 max_ms=140.5 over_100=3 p95_ms<=33.3", "a.b=3", "ab<3 c<=-2.50",
+        "x==5 y=5. z=-.5 w=-0.25", "level=3-7 level=9", "xlevel=1-2", "level=-3-7 level=4-",
+        "_=1 9a=2 a9=3", "a=1 a=2 a<=3", "",
+    };
+    for (const QString &text : fixed)
+        QCOMPARE(parseRuntimeValues(text), reference(text));
+    const QString alphabet = QStringLiteral("ab_Z9=<-. l=");
+    QRandomGenerator random(20250301);
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int length = random.bounded(24);
+        for (int k = 0; k < length; ++k)
+            text += alphabet.at(random.bounded(alphabet.size()));
+        if (random.bounded(4) == 0)
+            text.insert(random.bounded(text.size() + 1), "level=");
+        QVERIFY2(parseRuntimeValues(text) == reference(text), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(RecorderOutputTest)
