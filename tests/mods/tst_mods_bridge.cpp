@@ -1,6 +1,7 @@
 // The mod tool bridge: finding the checkout and the interpreter, one tool run and how its
 // outcome is judged, shortening texts and choosing a mod's headline problem.
 #include "mods_checkout.h"
+#include "installer_backend.h"
 #include "mods_model.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ class TestModsBridge : public QObject
     Q_OBJECT
 
 private slots:
-    void rootIsTheCurrentDirectoryWithoutInstaller();
+    void rootSearch();
     void interpreterSearch_data();
     void interpreterSearch();
     void ejecutarJudgesTheOutcome_data();
@@ -53,14 +54,26 @@ private slots:
     void primerError();
 };
 
-void TestModsBridge::rootIsTheCurrentDirectoryWithoutInstaller()
+void TestModsBridge::rootSearch()
 {
     ModsCheckout checkout;
+    // Without an installer and without engine/runtime.toml above the program: the current folder.
     ModsModel model(nullptr);
     QCOMPARE(model.repoRoot(), checkout.root());
     QCOMPARE(model.modsDir(), checkout.root() + "/data/mods");
     QCOMPARE(model.cli(), checkout.root() + "/tools/mods/kal_mods_cli.py");
     QVERIFY(model.pythonReady());
+
+    // The installer's root wins over the current folder: the tool runs in that checkout.
+    ModsCheckout otra;
+    QDir::setCurrent(checkout.root());
+    InstallerBackend installer(otra.root());
+    ModsModel conInstalador(&installer);
+    QCOMPARE(conInstalador.repoRoot(), otra.root());
+    QCOMPARE(conInstalador.modsDir(), otra.root() + "/data/mods");
+    QVERIFY(conInstalador.ejecutar({"status", "--json"}, 20000).ok);
+    QCOMPARE(otra.commands(), QStringList{"status"});
+    QVERIFY(checkout.calls().isEmpty());
 }
 
 void TestModsBridge::interpreterSearch_data()

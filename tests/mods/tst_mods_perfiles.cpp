@@ -189,14 +189,14 @@ void TestModsPerfiles::droppedPackages_data()
     QTest::addColumn<QString>("stored");       // expected name in the packages folder; empty: refused
 
     QTest::newRow("zip, no clash") << QStringList{} << "zip" << "fog.zip" << "fog.zip";
-    QTest::newRow("zip, name twice: -3") << QStringList{"fog.zip", "fog-2.zip"} << "zip" << "fog.zip" << "fog-3.zip";
-    QTest::newRow("zip, three clashes: -4")
+    QTest::newRow("zip, name and -2 taken: -3") << QStringList{"fog.zip", "fog-2.zip"} << "zip" << "fog.zip" << "fog-3.zip";
+    QTest::newRow("zip, name, -2 and -3 taken: -4")
         << QStringList{"fog.zip", "fog-2.zip", "fog-3.zip"} << "zip" << "fog.zip" << "fog-4.zip";
     QTest::newRow("ZIP in capitals") << QStringList{} << "zip" << "Fog.ZIP" << "Fog.ZIP";
     QTest::newRow("ZIP in capitals, clash: lower-case .zip") << QStringList{"Fog.ZIP"} << "zip" << "Fog.ZIP"
                                                              << "Fog-2.zip";
     QTest::newRow("folder, no clash") << QStringList{} << "folder" << "hud" << "hud";
-    QTest::newRow("folder, twice: -3") << QStringList{"hud", "hud-2"} << "folder" << "hud" << "hud-3";
+    QTest::newRow("folder, name and -2 taken: -3") << QStringList{"hud", "hud-2"} << "folder" << "hud" << "hud-3";
     QTest::newRow("folder with a dot, clash") << QStringList{"hd.pack"} << "folder" << "hd.pack" << "hd-2";
     QTest::newRow("folder clashing with a file") << QStringList{"hud.zip"} << "folder" << "hud.zip" << "hud-2";
     QTest::newRow("text file") << QStringList{} << "text" << "notes.txt" << "";
