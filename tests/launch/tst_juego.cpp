@@ -3,12 +3,15 @@
 // the runner inherits). Each end, the failure summary, stop, marks, the menu exchange during a
 // play, the pending save slot, a missing kal-session and a launcher that exits mid-play.
 #include "card_image.h"
+#include "checkout.h"
 #include "lanzador.h"
 #include "session_diagnostics.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -391,6 +394,68 @@ private slots:
         QVERIFY(!l.jugando());
         QTest::qWait(200);
         QCOMPARE(terminado.size(), 0);
+    }
+
+    // Run by regional in a copy of this program placed in a checkout with a registered
+    // regional build, so that the launcher finds the registration.
+    void copiaRegional()
+    {
+        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_REGIONAL"))
+            QSKIP("runs only in the copy made by regional");
+        const QJsonObject e = QJsonDocument::fromJson(qgetenv("KAL_PRUEBA_REGIONAL")).object();
+        const QString elfRegional = e.value("elf").toString();
+        const QString runnerRegional = e.value("runner").toString();
+        const QString datos = e.value("dataDir").toString();
+        Lanzador l;
+        QSignalSpy errores(&l, &Lanzador::error);
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+
+        // The regional executable with another runner is refused.
+        QVERIFY(!l.iniciar({{"ejecutable", runner}, {"elf", elfRegional}}, {}));
+        QCOMPARE(errores.size(), 1);
+        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("errorEjecutable"));
+        QCOMPARE(errores.at(0).at(1).toString(), runner);
+        QVERIFY(!QFile::exists(QFileInfo(runner).path() + "/kal-native.boot"));
+
+        QVERIFY(l.iniciar({{"ejecutable", runnerRegional}, {"elf", elfRegional}, {"aspecto", "16:9"},
+                           {"capturaVu1", tmp.filePath("captura")}, {"partidas", tmp.filePath("partidas")}},
+                          {}));
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(terminado.at(0).at(0).toInt(), 0);
+        QCOMPARE(terminado.at(0).at(1).toBool(), false);
+        QVERIFY(leer(l.rutaRegistro()).contains("regional runner eu"));
+        const QByteArray boot = leer(QFileInfo(runnerRegional).path() + "/kal-native.boot");
+        QVERIFY2(boot.contains("\nKAL_SAVES_DIR=" + datos.toUtf8() + "/saves\n"), boot.constData());
+        QVERIFY(boot.contains("\nKAL_PERF_FRAME_PC=0x1F0000\n"));
+        QVERIFY(boot.contains("\nKAL_VU1_CAPTURE_MISSES=0\n"));
+        QVERIFY(boot.contains("\nKAL_MC0=" + l.rutaTarjeta(elfRegional).toUtf8() + "\n"));
+        QVERIFY(!boot.contains("KAL_VU1_CAPTURA="));
+        QVERIFY(!boot.contains("VELKARN_PANORAMICO"));
+        QVERIFY(!boot.contains("KAL_SAVE_ASSETS"));
+    }
+
+    void regional()
+    {
+        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
+            QSKIP("this is the copy");
+        TestCheckout checkout;
+        checkout.addGameToml();
+        const QJsonObject entrada = checkout.addRegionalBuild("eu");
+        checkout.writeRegistrations(QJsonArray{entrada});
+        const QString bin = checkout.path("bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), bin + "/tst_juego"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/kal-session", bin + "/kal-session"));
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("KAL_PRUEBA_COPIA", "1");
+        entorno.insert("KAL_PRUEBA_REGIONAL", QString::fromUtf8(QJsonDocument(entrada).toJson(QJsonDocument::Compact)));
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(bin + "/tst_juego", {"copiaRegional"});
+        QVERIFY(hijo.waitForFinished(kEspera * 2));
+        const QByteArray salida = hijo.readAll();
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaRegional()"), salida.constData());
     }
 
     void sinKalSession()
