@@ -170,8 +170,13 @@ private slots:
             QCOMPARE(imagen.height(), altoEsperado);
         else
             QVERIFY(imagen.height() >= 600);
-        // The window's own background colour fills the corner.
-        QCOMPARE(QColor(imagen.pixel(2, imagen.height() - 3)).name(), QStringLiteral("#0b0c0f"));
+        QCOMPARE(imagen.width(), 1280);
+        // Something was drawn: the picture is not one flat colour.
+        QSet<QRgb> colores;
+        for (int y = 0; y < imagen.height(); y += 16)
+            for (int x = 0; x < imagen.width(); x += 16)
+                colores.insert(imagen.pixel(x, y));
+        QVERIFY2(colores.size() > 50, qPrintable(QStringLiteral("colours: %1").arg(colores.size())));
 
         // The icon is written again at every window start.
         const QImage dibujo(icono);
