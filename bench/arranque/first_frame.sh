@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Time from process start to the first frame of kal-launcher's window, median of N runs, under
-# the current display (run it inside xvfb-run). Usage: first_frame.sh <kal-launcher> [runs]
+# Time from process start to the first frame of a window that reports it (kal-launcher with
+# VELKARN_MEDIR_ARRANQUE, or the bare baseline bench-ventana-vacia), median of N runs, under
+# the current display (run it inside xvfb-run). Usage: first_frame.sh <program> [runs]
 set -euo pipefail
 programa="$1"; veces="${2:-7}"
 casa="$(mktemp -d)"; trap 'rm -rf "$casa"' EXIT
