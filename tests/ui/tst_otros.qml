@@ -1,0 +1,111 @@
+import QtQuick
+import QtTest
+import Velkarn
+
+// The Other page on a real settings record and the real launcher object: rows that follow the
+// cover and the running game, the settings the rows write, the shortcut notice and restore.
+TestCase {
+    id: prueba
+
+    name: "Otros"
+    when: windowShown
+    width: 900
+    height: 1800
+
+    property int serie: 0
+
+    Component {
+        id: fabricaAjustes
+        Ajustes {}
+    }
+
+    Component {
+        id: fabricaPagina
+        PaginaOtros { width: 900; height: 1800 }
+    }
+
+    SignalSpy { id: espiaAviso; signalName: "aviso" }
+    SignalSpy { id: espiaRestablecer; signalName: "restablecer" }
+    SignalSpy { id: espiaQuitar; signalName: "quitarPortada" }
+
+    function pagina(portada) {
+        const ajustes = fabricaAjustes.createObject(prueba, {
+            fileName: "otros-" + (++serie) + "-" + Date.now() + ".conf" });
+        ajustes.portada = portada || "";
+        const p = createTemporaryObject(fabricaPagina, prueba.parent, {
+            ajustes: ajustes,
+            idiomasJuego: [{ label: "English", language: "en" }, { label: "Español", language: "es" }]
+        });
+        verify(p !== null);
+        waitForRendering(p);
+        for (const e of [espiaAviso, espiaRestablecer, espiaQuitar]) {
+            e.target = p;
+            e.clear();
+        }
+        return p;
+    }
+
+    function test_filasDePortada_data() {
+        return [
+            { tag: "sin portada", portada: "", visible: false },
+            { tag: "con portada", portada: "/tmp/portada.png", visible: true }
+        ];
+    }
+
+    function test_filasDePortada(d) {
+        const p = pagina(d.portada);
+        compare(findChild(p, "portadaFoco").visible, d.visible);
+        compare(findChild(p, "portadaOscurecer").visible, d.visible);
+        compare(findChild(p, "portadaQuitar").visible, d.visible);
+        verify(findChild(p, "examinar").visible);
+        if (d.visible) {
+            mouseClick(findChild(p, "portadaQuitar"));
+            compare(espiaQuitar.count, 1);
+        }
+        // The rows follow the setting live.
+        p.ajustes.portada = d.visible ? "" : "/tmp/otra.png";
+        compare(findChild(p, "portadaFoco").visible, !d.visible);
+    }
+
+    function test_marcadorSinJuego() {
+        const p = pagina("");
+        verify(!lanzador.jugando);
+        const fila = findChild(p, "diagnosticsMarker");
+        verify(!fila.enabled);
+        const nota = findChild(p, "diagnosticsNote");
+        compare(nota.maximumLength, 1000);
+        mouseClick(findChild(p, "diagnosticsMark"));
+        compare(espiaAviso.count, 0);
+    }
+
+    function test_filasEscriben() {
+        const p = pagina("");
+        const mute = findChild(findChild(p, "menuAudioMute"), "interruptor");
+        mouseClick(mute);
+        compare(p.ajustes.audioMute, true);
+
+        const idioma = findChild(findChild(p, "idioma"), "selector");
+        idioma.elegido("de");
+        compare(p.ajustes.idioma, "de");
+
+        const juego = findChild(findChild(p, "textoJuego"), "selector");
+        compare(juego.count, 2);
+        juego.elegido("es");
+        compare(p.ajustes.textoJuego, "es");
+
+        const volumen = findChild(findChild(p, "menuAudioVolume"), "deslizador");
+        mouseClick(volumen, volumen.leftPadding + volumen.availableWidth * 0.31, volumen.height / 2);
+        compare(p.ajustes.audioVolume % 5, 0);
+        verify(p.ajustes.audioVolume >= 25 && p.ajustes.audioVolume <= 35, p.ajustes.audioVolume);
+    }
+
+    function test_accesoYRestablecer() {
+        const p = pagina("");
+        mouseClick(findChild(p, "accesoMenu"));
+        compare(espiaAviso.count, 1);
+        compare(espiaAviso.signalArguments[0][0], Tema.t("accesoHecho"));
+        mouseClick(findChild(p, "botonRestablecer"));
+        compare(espiaRestablecer.count, 1);
+        compare(findChild(p, "version").text, "v" + lanzador.version);
+    }
+}
