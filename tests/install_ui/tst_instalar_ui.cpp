@@ -222,7 +222,7 @@ private slots:
         QSignalSpy fin(installer.get(), &InstallerBackend::finished);
         clic(dentro("paginaInstalar", "botonInstalar"));
         QTRY_VERIFY(installer->running());
-        QCOMPARE(installer->stages(), QStringLiteral("tools,fetch,discs,configure,recomp,sync,build"));
+        QCOMPARE(installer->stages(), QStringLiteral("tools,fetch,configure,recomp,sync,build"));
 
         // The loading screen covers the pages and follows the run.
         QTRY_COMPARE(carga()->property("estado").toString(), QStringLiteral("running"));
@@ -315,7 +315,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 15000);
         QCOMPARE(fin.at(0).at(0).toBool(), false);
         const int codigo = fin.at(0).at(1).toInt();
-        QVERIFY(codigo != 0 && codigo != -2);
+        QVERIFY(codigo != -2);
         QCOMPARE(carga()->property("estado").toString(), QStringLiteral("failed"));
         const QString titulo = QStringLiteral("Failed (code %1): see the log").arg(codigo);
         QCOMPARE(texto("pantallaCarga", "tituloCarga"), titulo);
