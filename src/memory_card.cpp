@@ -226,10 +226,22 @@ std::vector<Slot> read(const std::filesystem::path &path, const std::string &dir
     const std::streamoff length = file.tellg();
     if (length != std::streamoff(kCardSize) && length != std::streamoff(kCardSizeWithSpare))
         fail("Unsupported memory card size");
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(length));
+    // Read in blocks of pages and keep only the data part of each page: the card arrives
+    // without spare areas, in one pass and without a second 8 MB buffer.
+    const std::size_t pageSize = length == std::streamoff(kCardSize) ? kPage : kPageWithSpare;
+    constexpr std::size_t kPagesPerBlock = 64;
+    std::vector<char> block(kPagesPerBlock * pageSize);
+    std::vector<std::uint8_t> image;
+    image.reserve(kCardSize);
     file.seekg(0);
-    if (!file.read(reinterpret_cast<char *>(image.data()), length))
-        fail("Cannot read memory card");
+    for (std::size_t page = 0; page < kPages; page += kPagesPerBlock) {
+        if (!file.read(block.data(), std::streamsize(block.size())))
+            fail("Cannot read memory card");
+        for (std::size_t i = 0; i < kPagesPerBlock; ++i) {
+            const auto *bytes = reinterpret_cast<const std::uint8_t *>(block.data() + i * pageSize);
+            image.insert(image.end(), bytes, bytes + kPage);
+        }
+    }
     return Card(std::move(image)).entries(directory);
 }
 
