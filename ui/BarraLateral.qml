@@ -133,7 +133,7 @@ Rectangle {
                         }
                     }
                     Text {
-                        objectName: "estado"
+                        objectName: "estadoLateral"
                         text: lateral.jugando ? Tema.t("jugandoEstado")
                             : lateral.listo ? Tema.t("listo") : Tema.t("noInstalado")
                         color: Tema.texto

@@ -452,7 +452,7 @@ Window {
 
     Aviso {
         id: tostada
-        objectName: "aviso"
+        objectName: "tostada"
         z: 20
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

@@ -1,0 +1,338 @@
+// Plays from the launcher's window, end to end: the real window (module Velkarn) with the real
+// back-end objects on a demo checkout, Play clicked with a real pointer (xdotool) on a private
+// X server, the stand-in game started through kal-session, and the window's answer to the end.
+#include "checkout.h"
+#include "installer_backend.h"
+#include "lanzador.h"
+#include "mando.h"
+#include "mods_model.h"
+#include "platform/platform.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
+
+namespace {
+
+QTemporaryDir *hogar = nullptr;
+QProcess *servidorX = nullptr;
+
+// A private X server, so that no other test's window lies under the pointer.
+bool arrancarServidorX()
+{
+    servidorX = new QProcess;
+    servidorX->setProcessChannelMode(QProcess::SeparateChannels);
+    servidorX->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp")});
+    if (!servidorX->waitForStarted(5000))
+        return false;
+    QByteArray numero;
+    while (!numero.contains('\n') && servidorX->waitForReadyRead(10000))
+        numero += servidorX->readAllStandardOutput();
+    numero = numero.trimmed();
+    if (numero.isEmpty())
+        return false;
+    qputenv("DISPLAY", ":" + numero);
+    return true;
+}
+
+} // namespace
+
+class PruebaVentana : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        hogar = new QTemporaryDir;
+        qputenv("HOME", hogar->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (hogar->path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (hogar->path() + "/data").toUtf8());
+        qputenv("XDG_CACHE_HOME", (hogar->path() + "/cache").toUtf8());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        if (!arrancarServidorX())
+            qFatal("Xvfb could not be started");
+    }
+
+public slots:
+    void abrir(const QUrl &url) { abiertas.append(url); }
+
+private:
+    // The demo checkout's layout (as kal-demo-checkout lays it out): tools, runtime sources, a
+    // build whose runner is the stand-in game, the stand-in scripts and mod tool.
+    static void ponerDemo(TestCheckout &checkout)
+    {
+        checkout.addGameToml("\n[diagnostics]\nframe_pc = \"0x1000a0\"\n");
+        checkout.addToolchains({{QStringLiteral("ninja"), QStringLiteral("ninja")},
+                                {QStringLiteral("clang"), QStringLiteral("bin/clang")}},
+                               true);
+        checkout.writeExecutable(QStringLiteral("data/_tools/python/bin/python3"),
+                                 "#!/bin/sh\nexec python3 \"$@\"\n");
+        checkout.addRuntimeSources();
+        checkout.write(QStringLiteral("engine/runtime.toml"), "[runtime]\nname = \"demo\"\n");
+        QFile juego(QStringLiteral(KAL_BIN_DIR "/kal-fake-runner"));
+        QVERIFY(juego.open(QIODevice::ReadOnly));
+        checkout.addBuild(checkout.root() + QStringLiteral("/build"), juego.readAll());
+        checkout.write(QStringLiteral("data/kal1/native.stamp"), "demo\n");
+        QFile herramienta(QStringLiteral(KAL_TEST_SUPPORT_DIR "/standins/kal_mods_cli.py"));
+        QVERIFY(herramienta.open(QIODevice::ReadOnly));
+        checkout.write(QStringLiteral("tools/mods/kal_mods_cli.py"), herramienta.readAll());
+        QCOMPARE(QProcess::execute(QStringLiteral("bash"),
+                                   {QStringLiteral(KAL_TEST_SUPPORT_DIR "/standins/install_standins.sh"),
+                                    checkout.root()}),
+                 0);
+    }
+
+    // A demo checkout (the stand-in game, the stand-in mod tool) with the given prepared
+    // languages, a fresh settings store with `ajustes`, and the window on it.
+    void abrirVentana(const QStringList &idiomas, const QVariantMap &ajustes = {})
+    {
+        carpeta = std::make_unique<QTemporaryDir>();
+        TestCheckout checkout(carpeta->filePath(QStringLiteral("demo")));
+        ponerDemo(checkout);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &idioma : idiomas)
+            checkout.addLanguage(idioma, idioma == QLatin1String("en") ? QStringLiteral("English — USA")
+                                                                       : QStringLiteral("Español — Europa"));
+        checkout.setLanguagesKey(QStringLiteral("recompile_elf"),
+                                 checkout.path(QStringLiteral("data/kal1/discs/en/SCUS_904.21")));
+        QDir::setCurrent(checkout.root());
+
+        QSettings almacen;
+        almacen.remove(QStringLiteral("ajustes"));
+        almacen.beginGroup(QStringLiteral("ajustes"));
+        for (auto it = ajustes.cbegin(); it != ajustes.cend(); ++it)
+            almacen.setValue(it.key(), it.value());
+        almacen.endGroup();
+        almacen.sync();
+
+        lanzador = std::make_unique<Lanzador>();
+        installer = std::make_unique<InstallerBackend>(checkout.root());
+        modeloMods = std::make_unique<ModsModel>(installer.get());
+        mando = std::make_unique<Mando>();
+        motor = std::make_unique<QQmlApplicationEngine>();
+        motor->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlContext *contexto = motor->rootContext();
+        contexto->setContextProperty(QStringLiteral("lanzador"), lanzador.get());
+        contexto->setContextProperty(QStringLiteral("installer"), installer.get());
+        contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods.get());
+        contexto->setContextProperty(QStringLiteral("mando"), mando.get());
+        contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
+        contexto->setContextProperty(QStringLiteral("pestanaInicial"), 0);
+        contexto->setContextProperty(QStringLiteral("idiomaCaptura"), QStringLiteral("en"));
+        motor->load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+        QVERIFY(!motor->rootObjects().isEmpty());
+        ventana = qobject_cast<QQuickWindow *>(motor->rootObjects().first());
+        QVERIFY(ventana);
+        ventana->setPosition(0, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana));
+        QCOMPARE(ventana->property("pagina").toInt(), 0);
+    }
+
+    QObject *objeto(const char *nombre) const { return ventana->findChild<QObject *>(QLatin1String(nombre)); }
+
+    // An item inside one of the window's parts, found by object name.
+    QQuickItem *dentro(const char *parte, const char *nombre) const
+    {
+        QObject *p = objeto(parte);
+        return p ? p->findChild<QQuickItem *>(QLatin1String(nombre)) : nullptr;
+    }
+
+    // What the window is showing, for failure messages: the error dialog and the notice.
+    QByteArray mostrado() const
+    {
+        QObject *d = objeto("dialogoError");
+        QObject *t = objeto("tostada");
+        return (QStringLiteral("dialog: ") + (d ? d->property("texto").toString() + " / " + d->property("detalle").toString() : QString())
+                + QStringLiteral("; notice: ") + (t ? t->property("texto").toString() : QString())).toUtf8();
+    }
+
+    QString estado() const
+    {
+        QQuickItem *t = dentro("barraLateral", "estadoLateral");
+        return t ? t->property("text").toString() : QString();
+    }
+
+    QVariant ajuste(const char *clave) const
+    {
+        auto *a = qvariant_cast<QObject *>(ventana->property("ajustesGuardados"));
+        return a ? a->property(clave) : QVariant();
+    }
+
+    // A real click in the middle of an item: the pointer moves there and presses.
+    void clic(QQuickItem *destino)
+    {
+        QVERIFY(destino);
+        QTRY_VERIFY(destino->isVisible() && destino->width() > 0);
+        const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(punto.x()),
+                                                 QString::number(punto.y()), QStringLiteral("sleep"),
+                                                 QStringLiteral("0.15"), QStringLiteral("click"),
+                                                 QStringLiteral("1")});
+        QVERIFY(xdotool.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(xdotool.exitCode(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
+        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "abrir");
+        QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/kal-session")));
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    }
+
+    void cleanup()
+    {
+        if (lanzador && lanzador->jugando()) {
+            lanzador->detener();
+            QTRY_VERIFY_WITH_TIMEOUT(!lanzador->jugando(), 15000);
+        }
+        motor.reset();
+        ventana = nullptr;
+        mando.reset();
+        modeloMods.reset();
+        installer.reset();
+        lanzador.reset();
+        carpeta.reset();
+        qunsetenv("FAKE_RUNNER_COMMANDS");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        if (servidorX) {
+            servidorX->terminate();
+            servidorX->waitForFinished(5000);
+        }
+    }
+
+    // Play clicked, the game runs under kal-session, its end brings the notice and the play time.
+    void jugarYTerminar()
+    {
+        abrirVentana({QStringLiteral("en")}, {{QStringLiteral("segundosJugados"), 100}});
+        QCOMPARE(estado(), QStringLiteral("Ready to play"));
+        // The game also changes the volume in its own menu.
+        qputenv("FAKE_RUNNER_COMMANDS",
+                "print hello from the game\nmenu 1.json {\"audioVolume\": 42}\nsleep 2500\nexit 0");
+        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        clic(dentro("paginaInicio", "botonJugar"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lanzador->jugando(), mostrado().constData(), 10000);
+        QCOMPARE(estado(), QStringLiteral("Game running"));
+        QVERIFY(dentro("barraLateral", "cerrarJuego")->isVisible());
+        QCOMPARE(ajuste("textoJuego").toString(), QStringLiteral("en"));
+        // The menu exchange takes the change in while the game runs.
+        QTRY_COMPARE_WITH_TIMEOUT(ajuste("audioVolume").toInt(), 42, 5000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 20000);
+        QCOMPARE(fin.at(0).at(1).toBool(), false);
+        const int segundos = fin.at(0).at(2).toInt();
+        QVERIFY2(segundos >= 2, qPrintable(QString::number(segundos)));
+        QVERIFY(ventana->visibility() != QWindow::Minimized);
+        QObject *aviso = objeto("tostada");
+        QVERIFY(aviso);
+        QVERIFY2(aviso->property("texto").toString().startsWith(QStringLiteral("Game closed. Session: ")),
+                 qPrintable(aviso->property("texto").toString()));
+        QTRY_VERIFY(aviso->property("opacity").toDouble() > 0.5);
+        QCOMPARE(ajuste("segundosJugados").toInt(), 100 + segundos);
+        QCOMPARE(ajuste("ultimaSesion").toInt(), segundos);
+        QCOMPARE(estado(), QStringLiteral("Ready to play"));
+        QVERIFY(!objeto("dialogoError")->property("visible").toBool());
+    }
+
+    // A crash opens the error dialog with the summary; its export button writes the archive.
+    void falloYExportar()
+    {
+        abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false}});
+        qputenv("FAKE_RUNNER_COMMANDS", "print about to fail\nsleep 300\ncrash SEGV");
+        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        clic(dentro("paginaInicio", "botonJugar"));
+        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 20000);
+        QCOMPARE(fin.at(0).at(1).toBool(), true);
+        QObject *dialogo = objeto("dialogoError");
+        QTRY_VERIFY(dialogo->property("opened").toBool());
+        const QString texto = dialogo->property("texto").toString();
+        QVERIFY2(texto.startsWith(QStringLiteral("The game closed unexpectedly (code ")), qPrintable(texto));
+        QCOMPARE(dialogo->property("detalle").toString(), fin.at(0).at(3).toString());
+        QVERIFY(!dialogo->property("detalle").toString().isEmpty());
+        // A failed end still counts its time.
+        QCOMPARE(ajuste("segundosJugados").toInt(), fin.at(0).at(2).toInt());
+
+        QSignalSpy exportado(lanzador.get(), &Lanzador::diagnosticsExported);
+        clic(dentro("dialogoError", "exportar"));
+        QTRY_COMPARE_WITH_TIMEOUT(exportado.size(), 1, 20000);
+        const QString archivo = exportado.at(0).at(0).toString();
+        QFile zip(archivo);
+        QVERIFY2(zip.open(QIODevice::ReadOnly), qPrintable(archivo));
+        QCOMPARE(zip.read(2), QByteArray("PK"));
+        QTRY_COMPARE(dialogo->property("texto").toString(),
+                     QStringLiteral("Report saved — attach this ZIP to your bug report"));
+        QVERIFY(dialogo->property("detalle").toString().startsWith(archivo + QStringLiteral("\n\n")));
+        QVERIFY(dialogo->property("opened").toBool());
+        clic(dentro("dialogoError", "entendido"));
+        QTRY_VERIFY(!dialogo->property("visible").toBool());
+    }
+
+    // Two prepared languages and none chosen: Play asks; the answer is stored and played.
+    void preguntaIdioma()
+    {
+        abrirVentana({QStringLiteral("en"), QStringLiteral("es")}, {{QStringLiteral("minimizarAlJugar"), false}});
+        qputenv("FAKE_RUNNER_COMMANDS", "sleep 800\nexit 0");
+        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        clic(dentro("paginaInicio", "botonJugar"));
+        QObject *pregunta = objeto("preguntaIdioma");
+        QTRY_VERIFY(pregunta->property("opened").toBool());
+        QTest::qWait(300);
+        QVERIFY(!lanzador->jugando());
+        QCOMPARE(ajuste("textoJuego").toString(), QString());
+
+        clic(dentro("preguntaIdioma", "idioma_es"));
+        QTRY_VERIFY_WITH_TIMEOUT(lanzador->jugando(), 10000);
+        QCOMPARE(ajuste("textoJuego").toString(), QStringLiteral("es"));
+        QVERIFY(!pregunta->property("visible").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 20000);
+        // Stored for the next start.
+        QSettings almacen;
+        QTRY_COMPARE(almacen.value(QStringLiteral("ajustes/textoJuego")).toString(), QStringLiteral("es"));
+    }
+
+private:
+    QList<QUrl> abiertas;
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::unique_ptr<Lanzador> lanzador;
+    std::unique_ptr<InstallerBackend> installer;
+    std::unique_ptr<ModsModel> modeloMods;
+    std::unique_ptr<Mando> mando;
+    std::unique_ptr<QQmlApplicationEngine> motor;
+    QQuickWindow *ventana = nullptr;
+};
+
+QTEST_MAIN(PruebaVentana)
+
+#include "tst_ventana.moc"
