@@ -152,11 +152,29 @@ private:
 
     QObject *objeto(const char *nombre) const { return ventana->findChild<QObject *>(QLatin1String(nombre)); }
 
+    // Repeater delegates hang only in the visual tree.
+    static QQuickItem *buscarVisual(QQuickItem *raiz, QLatin1String nombre)
+    {
+        for (QQuickItem *hijo : raiz->childItems()) {
+            if (hijo->objectName() == nombre)
+                return hijo;
+            if (QQuickItem *hallado = buscarVisual(hijo, nombre))
+                return hallado;
+        }
+        return nullptr;
+    }
+
     // An item inside one of the window's parts, found by object name.
     QQuickItem *dentro(const char *parte, const char *nombre) const
     {
         QObject *p = objeto(parte);
-        return p ? p->findChild<QQuickItem *>(QLatin1String(nombre)) : nullptr;
+        if (!p)
+            return nullptr;
+        if (auto *hallado = p->findChild<QQuickItem *>(QLatin1String(nombre)))
+            return hallado;
+        // A popup keeps its content under its own item, outside its object tree.
+        auto *contenido = qvariant_cast<QQuickItem *>(p->property("contentItem"));
+        return contenido ? buscarVisual(contenido, QLatin1String(nombre)) : nullptr;
     }
 
     // What the window is showing, for failure messages: the error dialog and the notice.
@@ -296,7 +314,7 @@ private slots:
         QVERIFY(dialogo->property("detalle").toString().startsWith(archivo + QStringLiteral("\n\n")));
         QVERIFY(dialogo->property("opened").toBool());
         clic(dentro("dialogoError", "entendido"));
-        QTRY_VERIFY(!dialogo->property("visible").toBool());
+        QTRY_VERIFY(!dialogo->property("opened").toBool());
     }
 
     // Two prepared languages and none chosen: Play asks; the answer is stored and played.
