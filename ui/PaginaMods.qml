@@ -151,7 +151,6 @@ Item {
         id: dialogoPerfil
 
         objectName: "dialogoPerfil"
-        parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         focus: true
