@@ -125,14 +125,40 @@ private:
         QVERIFY(carga());
     }
 
-    QObject *objeto(const char *nombre) const { return ventana->findChild<QObject *>(QLatin1String(nombre)); }
-    QQuickItem *pagina() const { return ventana->findChild<QQuickItem *>(QStringLiteral("paginaInstalar")); }
-    QQuickItem *carga() const { return ventana->findChild<QQuickItem *>(QStringLiteral("pantallaCarga")); }
+    // Items made by repeaters, loaders and layouts are children in the visual tree only, so the
+    // search walks both trees.
+    static QQuickItem *buscar(QQuickItem *raiz, const QString &nombre)
+    {
+        if (!raiz)
+            return nullptr;
+        if (raiz->objectName() == nombre)
+            return raiz;
+        for (QQuickItem *hijo : raiz->childItems()) {
+            if (QQuickItem *encontrado = buscar(hijo, nombre))
+                return encontrado;
+        }
+        if (auto *porObjeto = raiz->findChild<QQuickItem *>(nombre, Qt::FindDirectChildrenOnly))
+            return buscar(porObjeto, nombre);
+        return nullptr;
+    }
+
+    QObject *objeto(const char *nombre) const
+    {
+        if (QQuickItem *item = buscar(ventana->contentItem(), QLatin1String(nombre)))
+            return item;
+        return ventana->findChild<QObject *>(QLatin1String(nombre));
+    }
+    QQuickItem *pagina() const { return qobject_cast<QQuickItem *>(objeto("paginaInstalar")); }
+    QQuickItem *carga() const { return qobject_cast<QQuickItem *>(objeto("pantallaCarga")); }
 
     QQuickItem *dentro(const char *parte, const char *nombre) const
     {
-        QObject *p = objeto(parte);
-        return p ? p->findChild<QQuickItem *>(QLatin1String(nombre)) : nullptr;
+        auto *p = qobject_cast<QQuickItem *>(objeto(parte));
+        if (!p)
+            return nullptr;
+        if (QQuickItem *item = buscar(p, QLatin1String(nombre)))
+            return item;
+        return p->findChild<QQuickItem *>(QLatin1String(nombre));
     }
 
     QString texto(const char *parte, const char *nombre) const
