@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "private_display.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -34,27 +36,6 @@ namespace {
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
 
-// A private X server, so that no other test's window lies under the pointer.
-bool arrancarServidorX()
-{
-    servidorX = new QProcess;
-    servidorX->setProcessChannelMode(QProcess::SeparateChannels);
-    servidorX->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
-    if (!servidorX->waitForStarted(5000))
-        return false;
-    QByteArray numero;
-    while (!numero.contains('\n') && servidorX->waitForReadyRead(10000))
-        numero += servidorX->readAllStandardOutput();
-    numero = numero.trimmed();
-    if (numero.isEmpty())
-        return false;
-    qputenv("DISPLAY", ":" + numero);
-    return true;
-}
-
 } // namespace
 
 class PruebaVentana : public QObject
@@ -64,14 +45,9 @@ class PruebaVentana : public QObject
 public:
     static void initMain()
     {
-        hogar = new QTemporaryDir;
-        qputenv("HOME", hogar->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (hogar->path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (hogar->path() + "/data").toUtf8());
-        qputenv("XDG_CACHE_HOME", (hogar->path() + "/cache").toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        if (!arrancarServidorX())
-            qFatal("Xvfb could not be started");
+        const PrivateDisplay pantalla = startPrivateDisplay();
+        hogar = pantalla.home;
+        servidorX = pantalla.xServer;
     }
 
 public slots:

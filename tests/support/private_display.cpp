@@ -1,0 +1,32 @@
+#include "private_display.h"
+
+#include <QtGlobal>
+
+PrivateDisplay startPrivateDisplay()
+{
+    PrivateDisplay display;
+    display.home = new QTemporaryDir;
+    const QString home = display.home->path();
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+
+    display.xServer = new QProcess;
+    display.xServer->setProcessChannelMode(QProcess::SeparateChannels);
+    display.xServer->start(QStringLiteral("Xvfb"),
+                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+    QByteArray number;
+    if (display.xServer->waitForStarted(5000)) {
+        while (!number.contains('\n') && display.xServer->waitForReadyRead(10000))
+            number += display.xServer->readAllStandardOutput();
+        number = number.trimmed();
+    }
+    if (number.isEmpty())
+        qFatal("Xvfb could not be started");
+    qputenv("DISPLAY", ":" + number);
+    return display;
+}
