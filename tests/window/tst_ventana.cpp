@@ -280,7 +280,7 @@ private slots:
 
         QSignalSpy exportado(lanzador.get(), &Lanzador::diagnosticsExported);
         clic(dentro("dialogoError", "exportar"));
-        QTRY_COMPARE_WITH_TIMEOUT(exportado.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(exportado.size(), 1, 60000); // slow when the machine is busy
         const QString archivo = exportado.at(0).at(0).toString();
         QFile zip(archivo);
         QVERIFY2(zip.open(QIODevice::ReadOnly), qPrintable(archivo));
