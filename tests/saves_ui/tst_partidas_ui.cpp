@@ -17,6 +17,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QtQuickTest/quicktest.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -133,16 +134,34 @@ private:
         return nullptr;
     }
 
-    QQuickItem *item(const QString &nombre, QQuickItem *dentro = nullptr) const
+    // The page as it is drawn: a refresh that replaced a list leaves its former rows to be
+    // deleted later and lays the new ones out at the next polish. Until both have happened a
+    // lookup can find a row that is going away, and a click can land on one.
+    void asentar()
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QQuickTest::qWaitForPolish(ventana, kEspera));
+    }
+
+    QQuickItem *item(const QString &nombre, QQuickItem *dentro = nullptr)
+    {
+        if (!dentro)
+            asentar();
         return buscar(dentro ? dentro : ventana->contentItem(), nombre);
     }
 
-    QQuickItem *enVentana(const QString &nombre) const { return item(nombre); }
+    // Waits until a popup of the page has finished opening.
+    bool abierto(const char *nombre) const
+    {
+        QObject *popup = pagina->findChild<QObject *>(QLatin1String(nombre));
+        return popup && esperarA([popup] { return popup->property("opened").toBool(); });
+    }
 
     // A visible button of the window by its text.
-    QQuickItem *botonConTexto(const QString &texto, QQuickItem *raiz = nullptr) const
+    QQuickItem *botonConTexto(const QString &texto, QQuickItem *raiz = nullptr)
     {
+        if (!raiz)
+            asentar();
         for (QQuickItem *i : (raiz ? raiz : ventana->contentItem())->childItems()) {
             if (i->isVisible() && i->inherits("QQuickAbstractButton") && i->property("text").toString() == texto)
                 return i;
@@ -152,15 +171,18 @@ private:
         return nullptr;
     }
 
+    // A click in the middle of a button, which must be the one that receives it.
     void pulsar(QQuickItem *boton)
     {
         QVERIFY(boton);
         QVERIFY2(boton->isVisible() && boton->isEnabled(), qPrintable(boton->objectName()));
+        QSignalSpy pulsado(boton, SIGNAL(clicked()));
         const QPointF centro = boton->mapToScene(QPointF(boton->width() / 2, boton->height() / 2));
         QTest::mouseClick(ventana, Qt::LeftButton, {}, centro.toPoint());
+        QVERIFY2(pulsado.size() == 1, qPrintable("the click missed " + boton->objectName()));
     }
 
-    QQuickItem *filaCopia(const QString &nombre) const { return item("copia_" + nombre); }
+    QQuickItem *filaCopia(const QString &nombre) { return item("copia_" + nombre); }
 
     QStringList origenes() const
     {
@@ -283,28 +305,28 @@ private slots:
                 importada = c.toMap().value("nombre").toString();
         const QByteArray tarjetaAntes = leer(tmp.filePath("game/Mcd001.ps2"));
         pulsar(item("usar", filaCopia(importada)));
-        QQuickItem *confirmar = nullptr;
-        QTRY_VERIFY((confirmar = enVentana("confirmarUsarBoton")) && confirmar->isVisible());
+        QVERIFY(abierto("confirmarUsar"));
+        QQuickItem *confirmar = item("confirmarUsarBoton");
+        QVERIFY(confirmar);
         QCOMPARE(confirmar->property("text").toString(), QStringLiteral("Use"));
-        QTest::qWait(250); // the popup's opening transition
         pulsar(confirmar);
         QCOMPARE(avisos.last().at(0).toString(), QStringLiteral("Card restored: start the game and load."));
-        // The former card is kept among the copies (here it equals the launcher copy just made).
-        bool guardada = false;
+        QVERIFY(leer(tmp.filePath("game/Mcd001.ps2")) == leer(archivo));
+        // The former card is kept first as a backup copy named after the copy put in its place.
+        QVariantMap respaldo;
         for (const QVariant &c : copias())
-            guardada = guardada || leer(c.toMap().value("ruta").toString() + "/Mcd001.ps2") == tarjetaAntes;
-        QVERIFY(guardada);
-        // The saves follow the card now in use.
-        QEXPECT_FAIL("", "open: after Use the page still lists the former card's two saves", Abort);
-        QTRY_COMPARE(guardadas().size(), 1);
+            if (c.toMap().value("origen") == "backup")
+                respaldo = c.toMap();
+        QCOMPARE(respaldo.value("etiqueta").toString(), "before " + importada);
+        QVERIFY(leer(respaldo.value("ruta").toString() + "/Mcd001.ps2") == tarjetaAntes);
+        QVERIFY(filaCopia(respaldo.value("nombre").toString()));
+        // The saves follow the card now in use: the imported card's one save, in slot 2.
+        QCOMPARE(guardadas().size(), 1);
         QCOMPARE(guardadas().constFirst().toMap().value("slot").toInt(), 1);
+        QVERIFY(item("slot_1") && !item("slot_0") && !item("slot_2"));
 
         // Put the first card back for the plays below, then delete the imported copy.
-        QString respaldo;
-        for (const QVariant &c : copias())
-            if (leer(c.toMap().value("ruta").toString() + "/Mcd001.ps2") == tarjetaAntes)
-                respaldo = c.toMap().value("nombre").toString();
-        QVERIFY(lanzador->restaurarPartida(carpeta, respaldo, elf));
+        QVERIFY(lanzador->restaurarPartida(carpeta, respaldo.value("nombre").toString(), elf));
         QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
         QCOMPARE(guardadas().size(), 2);
         const int antes = copias().size();
@@ -326,9 +348,8 @@ private slots:
         qputenv("FAKE_RUNNER_COMMANDS", "load 5000\nload 15000\nexit 0");
 
         pulsar(item("cargar_2"));
-        QQuickItem *ok = nullptr;
-        QTRY_VERIFY((ok = botonConTexto("OK")));
-        QTest::qWait(250);
+        QVERIFY(abierto("confirmarCarga"));
+        QQuickItem *ok = botonConTexto("OK");
         pulsar(ok);
         QCOMPARE(inicios.size(), 1);
         QVERIFY(iniciado);
@@ -344,8 +365,8 @@ private slots:
         // The first load request reached the game; Load now queues slot 1 for the running game.
         QVERIFY(esperarA([this] { return leer(lanzador->rutaRegistro()).contains("load.request 2\n"); }));
         pulsar(item("cargar_0"));
-        QTRY_VERIFY((ok = botonConTexto("OK")));
-        QTest::qWait(250);
+        QVERIFY(abierto("confirmarCarga"));
+        ok = botonConTexto("OK");
         pulsar(ok);
         QCOMPARE(inicios.size(), 1);
         QVERIFY(terminado.wait(kEspera));
