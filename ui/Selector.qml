@@ -86,6 +86,10 @@ ComboBox {
     rightPadding: 32
     font.pixelSize: 14
 
+    // A new option list (the same options in another language, say) makes the ComboBox reset
+    // its index to the first entry without the binding noticing: point it back at `valor`.
+    onModelChanged: currentIndex = Qt.binding(() => selector.indiceActual)
+
     onActivated: index => {
         // The control moved its own index; give the selection back to `valor`.
         currentIndex = Qt.binding(() => selector.indiceActual);

@@ -200,6 +200,45 @@ TestCase {
         compare(p.ajustes.modoPantalla, "completa");
     }
 
+    // The pages stay alive while the player changes the interface language: every drop-down
+    // whose texts are translated gets a new option list and must still show its setting.
+    function test_idiomaCambiadoConservaLaSeleccion_data() {
+        return [{ tag: "en to de", antes: "en", despues: "de" }, { tag: "de to pt", antes: "de", despues: "pt" }];
+    }
+
+    function test_idiomaCambiadoConservaLaSeleccion(d) {
+        Tema.idioma = d.antes;
+        // Settings away from the first option wherever the list allows it.
+        const p = grafico({ ancho: 1920, alto: 1080, hz: 60 }, "sin_bordes");
+        p.ajustes.aspecto = "21:9";
+        p.ajustes.presentacion = "16:10";
+        p.ajustes.gsBloquesCola = 32;
+        p.ajustes.resolucionInterna = "2";
+        p.ajustes.filtro = "bilineal";
+        p.ajustes.anisotropico = "8";
+        p.ajustes.texVolcado = 32;
+        p.ajustes.verAvanzado = true;
+        const r = createTemporaryObject(fabricaRendimiento, prueba, { ajustes: p.ajustes, pantalla: { ancho: 1920, alto: 1080, hz: 75 } });
+        r.ajustes.fpsLimite = 120;
+        const selectores = ["selectorPerfil", "selector_gpu", "selector_modoPantalla", "selector_aspecto",
+                            "selector_presentacion", "selector_resolucionInterna", "selector_filtro",
+                            "selector_anisotropico", "selector_gsBloquesCola", "selector_texVolcado"];
+        Tema.idioma = d.despues;
+        for (const nombre of selectores) {
+            const s = findChild(p, nombre);
+            verify(s !== null, nombre);
+            verify(s.indiceActual >= 0, nombre);
+            compare(s.currentIndex, s.indiceActual, nombre);
+            compare(s.currentText, s.opciones[s.indiceActual].texto, nombre);
+        }
+        compare(findChild(p, "selectorPerfil").currentText, Tema.t("perfilPersonalizado"));
+        compare(findChild(p, "selector_filtro").currentText, Tema.t("filtroBilineal"));
+        const fps = findChild(r, "selectorFps");
+        compare(fps.currentIndex, fps.indiceActual);
+        compare(fps.currentText, "120 FPS");
+        Tema.idioma = "en";
+    }
+
     function test_adaptadores() {
         Tema.idioma = "en";
         const opciones = G.opcionesGpu([{ id: "pci:0000:01:00.0", fabricante: "AMD", nombre: "Radeon RX 6600", tipo: "dedicada" }],
