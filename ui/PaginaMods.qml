@@ -89,8 +89,13 @@ Item {
         if (perfilActual === "launcher")
             return;
         const r = modelo.borrarPerfil(modelo.profile);
-        if (!r.ok)
+        if (!r.ok) {
             fallo(Tema.t("modsProfileDelete"), r.message || "");
+            return;
+        }
+        // The model moves to "launcher" without reading its selection: read it, so the switches
+        // and the count are not those of the deleted profile.
+        modelo.refresh();
     }
 
     function comprobar() {
@@ -261,7 +266,6 @@ Item {
 
                 Row {
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 12
                     BotonSecundario {
                         text: Tema.t("pacoteTexturasEscolher")
@@ -482,6 +486,7 @@ Item {
                     }
                 }
                 Text {
+                    objectName: "vacio"
                     visible: pagina.filtrados.length === 0
                     text: Tema.t("modsEmpty")
                     color: Tema.textoTenue

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -20,6 +22,34 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
+
+// Lets a test case lay out files of the test checkout (mods, profiles, the mod tool's
+// misbehaviour) and read back what the stand-in mod tool wrote.
+class ArchivosPrueba : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ArchivosPrueba(TestCheckout *checkout) : m_checkout(checkout) {}
+
+    Q_INVOKABLE QString escribir(const QString &relativa, const QString &texto)
+    {
+        return m_checkout->write(relativa, texto.toUtf8());
+    }
+    Q_INVOKABLE QString leer(const QString &relativa) const
+    {
+        QFile f(m_checkout->path(relativa));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    Q_INVOKABLE bool borrar(const QString &relativa)
+    {
+        const QString p = m_checkout->path(relativa);
+        return QFileInfo(p).isDir() ? QDir(p).removeRecursively() : QFile::remove(p);
+    }
+
+private:
+    TestCheckout *m_checkout;
+};
 
 class Setup : public QObject
 {
@@ -54,10 +84,16 @@ public slots:
         if (!lanzador) {
             checkout = std::make_unique<TestCheckout>();
             checkout->addGameToml();
+            // The stand-in mod tool, so the Mods page runs against a real tool.
+            QFile herramienta(QStringLiteral(KAL_TEST_SUPPORT_DIR "/standins/kal_mods_cli.py"));
+            if (!herramienta.open(QIODevice::ReadOnly))
+                qFatal("the stand-in mod tool is missing");
+            checkout->write(QStringLiteral("tools/mods/kal_mods_cli.py"), herramienta.readAll());
+            archivos = std::make_unique<ArchivosPrueba>(checkout.get());
             // The back-end looks for the checkout from where it runs.
             QDir::setCurrent(checkout->root());
             lanzador = std::make_unique<Lanzador>();
-            installer = std::make_unique<InstallerBackend>();
+            installer = std::make_unique<InstallerBackend>(checkout->root(), nullptr);
             modeloMods = std::make_unique<ModsModel>(installer.get());
             mando = std::make_unique<Mando>();
         }
@@ -66,6 +102,7 @@ public slots:
         contexto->setContextProperty(QStringLiteral("installer"), installer.get());
         contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods.get());
         contexto->setContextProperty(QStringLiteral("mando"), mando.get());
+        contexto->setContextProperty(QStringLiteral("archivosPrueba"), archivos.get());
         contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
         contexto->setContextProperty(QStringLiteral("pestanaInicial"), 0);
         contexto->setContextProperty(QStringLiteral("idiomaCaptura"), QString());
@@ -75,6 +112,7 @@ public slots:
     {
         mando.reset();
         modeloMods.reset();
+        archivos.reset();
         installer.reset();
         lanzador.reset();
         checkout.reset();
@@ -83,6 +121,7 @@ public slots:
 private:
     QTemporaryDir casa;
     std::unique_ptr<TestCheckout> checkout;
+    std::unique_ptr<ArchivosPrueba> archivos;
     std::unique_ptr<Lanzador> lanzador;
     std::unique_ptr<InstallerBackend> installer;
     std::unique_ptr<ModsModel> modeloMods;

@@ -1,0 +1,363 @@
+// The Mods page in the launcher's window, end to end: the real window (module Velkarn) with the
+// real back-end objects on a checkout whose mod tool is the stand-in, on a private X server.
+// Two archives dropped onto the page (Qt's drag events sent to the window) are installed in
+// one go; a profile created, switched to and deleted with real clicks and typing (xdotool)
+// changes the tool's state on disk.
+#include "installer_backend.h"
+#include "lanzador.h"
+#include "mando.h"
+#include "mods_checkout.h"
+#include "mods_model.h"
+#include "platform/platform.h"
+#include "private_display.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
+
+namespace {
+
+QTemporaryDir *hogar = nullptr;
+QProcess *servidorX = nullptr;
+
+// Every click runs the mod tool synchronously, a few times over: slow on a busy machine.
+constexpr int kEspera = 30000;
+
+// The first item below `raiz` in the visual tree (where delegates and popup contents hang)
+// for which `cumple` holds.
+QQuickItem *buscarVisual(QQuickItem *raiz, const std::function<bool(QQuickItem *)> &cumple)
+{
+    for (QQuickItem *hijo : raiz->childItems()) {
+        if (cumple(hijo))
+            return hijo;
+        if (QQuickItem *hallado = buscarVisual(hijo, cumple))
+            return hallado;
+    }
+    return nullptr;
+}
+
+QStringList habilitados(const QString &rutaPerfil)
+{
+    QFile f(rutaPerfil);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList ids;
+    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("enabled")).toArray())
+        ids << v.toString();
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+class PruebaModsUi : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        const PrivateDisplay pantalla = startPrivateDisplay();
+        hogar = pantalla.home;
+        servidorX = pantalla.xServer;
+    }
+
+private:
+    QQuickItem *item(const QString &nombre) const
+    {
+        return buscarVisual(ventana->contentItem(),
+                            [&](QQuickItem *i) { return i->objectName() == nombre; });
+    }
+    QQuickItem *pagina() const { return item(QStringLiteral("paginaMods")); }
+
+    // What the window is showing, for failure messages: the error dialog and the notice.
+    QByteArray mostrado() const
+    {
+        QObject *d = ventana->findChild<QObject *>(QStringLiteral("dialogoError"));
+        QQuickItem *t = item(QStringLiteral("tostada"));
+        return (QStringLiteral("dialog: ") + (d ? d->property("texto").toString() + " / " + d->property("detalle").toString() : QString())
+                + QStringLiteral("; notice: ") + (t ? t->property("texto").toString() : QString())
+                + QStringLiteral("; lastError: ") + modeloMods->lastError())
+            .toUtf8();
+    }
+
+    void xdotool(const QStringList &args)
+    {
+        QProcess proceso;
+        proceso.start(QStringLiteral("xdotool"), args);
+        QVERIFY(proceso.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(proceso.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(proceso.exitCode(), 0);
+    }
+
+    // A real click in the middle of an item: the pointer moves there and presses.
+    void clic(QQuickItem *destino)
+    {
+        QVERIFY(destino);
+        QTRY_VERIFY(destino->isVisible() && destino->width() > 0 && destino->isEnabled());
+        const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
+        xdotool({QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
+                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // A zip archive holding mod.json for `id`, outside the checkout.
+    QString archivo(const QString &id)
+    {
+        const QString carpetaMod = fuera.filePath(id);
+        QDir().mkpath(carpetaMod);
+        QFile manifiesto(carpetaMod + QStringLiteral("/mod.json"));
+        if (!manifiesto.open(QIODevice::WriteOnly))
+            return {};
+        manifiesto.write(QStringLiteral("{\"id\": \"%1\", \"version\": \"1.0\", \"name\": \"%1\"}").arg(id).toUtf8());
+        manifiesto.close();
+        const QString zip = fuera.filePath(id + QStringLiteral(".zip"));
+        QProcess p;
+        p.setWorkingDirectory(carpetaMod);
+        p.start(QStringLiteral("zip"), {QStringLiteral("-q"), zip, QStringLiteral("mod.json")});
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return {};
+        return zip;
+    }
+
+    QString perfilActivo() const
+    {
+        QFile f(checkout->path(QStringLiteral("data/mods/active-profile.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+    QString rutaPerfil(const QString &nombre) const
+    {
+        return checkout->path(QStringLiteral("data/mods/profiles/%1.json").arg(nombre));
+    }
+
+    // Creates a profile through New: a click, the name typed, a click on OK.
+    void crear(const QString &nombre)
+    {
+        clic(item(QStringLiteral("perfilNuevo")));
+        QQuickItem *campo = item(QStringLiteral("nombrePerfil"));
+        QVERIFY(campo);
+        QTRY_VERIFY(campo->isVisible() && campo->hasActiveFocus());
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), nombre});
+        QTRY_COMPARE(campo->property("text").toString(), nombre);
+        clic(item(QStringLiteral("aceptarPerfil")));
+        QTRY_VERIFY_WITH_TIMEOUT(!campo->isVisible(), kEspera);
+        QTRY_VERIFY2_WITH_TIMEOUT(modeloMods->profile() == nombre, mostrado().constData(), kEspera);
+    }
+
+    // The window on `raiz`, opened on the Mods page.
+    void abrir(const QString &raiz, const QString &idioma = QStringLiteral("en"))
+    {
+        lanzador = std::make_unique<Lanzador>();
+        installer = std::make_unique<InstallerBackend>(raiz);
+        modeloMods = std::make_unique<ModsModel>(installer.get());
+        mando = std::make_unique<Mando>();
+        QVERIFY(modeloMods->pythonReady());
+        motor = std::make_unique<QQmlApplicationEngine>();
+        motor->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlContext *contexto = motor->rootContext();
+        contexto->setContextProperty(QStringLiteral("lanzador"), lanzador.get());
+        contexto->setContextProperty(QStringLiteral("installer"), installer.get());
+        contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods.get());
+        contexto->setContextProperty(QStringLiteral("mando"), mando.get());
+        contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
+        contexto->setContextProperty(QStringLiteral("pestanaInicial"), 9);
+        contexto->setContextProperty(QStringLiteral("idiomaCaptura"), idioma);
+        motor->load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+        QVERIFY(!motor->rootObjects().isEmpty());
+        ventana = qobject_cast<QQuickWindow *>(motor->rootObjects().first());
+        QVERIFY(ventana);
+        ventana->setPosition(0, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana));
+        QCOMPARE(ventana->property("pagina").toInt(), 9);
+        QVERIFY(pagina());
+        QTRY_VERIFY(pagina()->isVisible());
+    }
+
+    void cerrar()
+    {
+        motor.reset();
+        ventana = nullptr;
+        mando.reset();
+        modeloMods.reset();
+        installer.reset();
+        lanzador.reset();
+        checkout.reset();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
+        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    }
+
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "captura") == 0)
+            return;
+        checkout = std::make_unique<ModsCheckout>();
+        checkout->addMod(QStringLiteral("alpha"), {{"name", "Alpha"}});
+        checkout->setEnabled(QStringLiteral("launcher"), {QStringLiteral("alpha")});
+        abrir(checkout->root());
+        QCOMPARE(modeloMods->mods().size(), 1);
+        checkout->clearCalls();
+    }
+
+    void cleanup()
+    {
+        cerrar();
+    }
+
+    void cleanupTestCase()
+    {
+        if (servidorX) {
+            servidorX->terminate();
+            servidorX->waitForFinished(5000);
+        }
+    }
+
+    // Two archives dropped onto the page: the overlay shows while the drag hovers, both are
+    // installed by one call, the notice counts them, and the window's cover is left alone.
+    void soltarDosArchivos()
+    {
+        const QString a = archivo(QStringLiteral("drop-one"));
+        const QString b = archivo(QStringLiteral("drop-two"));
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        QSignalSpy fallos(pagina(), SIGNAL(fallo(QString,QString)));
+        QVERIFY(fallos.isValid());
+        QQuickItem *capa = item(QStringLiteral("capaSoltar"));
+        QVERIFY(capa);
+        QVERIFY(!capa->isVisible());
+
+        QMimeData datos;
+        datos.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+        const QPoint punto = pagina()->mapToScene(QPointF(pagina()->width() / 2, pagina()->height() / 2)).toPoint();
+        QDragEnterEvent entrar(punto, Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ventana, &entrar);
+        QVERIFY(entrar.isAccepted());
+        QDragMoveEvent mover(punto + QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ventana, &mover);
+        QVERIFY(mover.isAccepted());
+        QTRY_VERIFY(capa->isVisible());
+        QVERIFY(pagina()->property("arrastrando").toBool());
+
+        QDropEvent soltar(QPointF(punto + QPoint(5, 5)), Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ventana, &soltar);
+        QVERIFY(soltar.isAccepted());
+        QCOMPARE(soltar.dropAction(), Qt::CopyAction);
+
+        QQuickItem *tostada = item(QStringLiteral("tostada"));
+        QVERIFY(tostada);
+        QTRY_COMPARE_WITH_TIMEOUT(tostada->property("texto").toString(), QStringLiteral("2 mod(s) installed"), kEspera);
+        QCOMPARE(fallos.count(), 0);
+        QVERIFY(!capa->isVisible());
+        QVERIFY(QFile::exists(checkout->path(QStringLiteral("data/mods/mods/drop-one.zip"))));
+        QVERIFY(QFile::exists(checkout->path(QStringLiteral("data/mods/mods/drop-two.zip"))));
+        QStringList ids;
+        for (const QVariant &m : modeloMods->mods())
+            ids << m.toMap().value(QStringLiteral("mod")).toString();
+        QCOMPARE(ids, (QStringList{QStringLiteral("alpha"), QStringLiteral("drop-one"), QStringLiteral("drop-two")}));
+        QTRY_COMPARE(item(QStringLiteral("tarjetas"))->property("count").toInt(), 3);
+        // One install: the list is read once afterwards, not once per archive.
+        QCOMPARE(checkout->commands().count(QStringLiteral("list")), 1);
+        // The window's cover drop did not take the archive.
+        QSettings almacen;
+        QVERIFY(almacen.value(QStringLiteral("ajustes/portada")).toString().isEmpty());
+    }
+
+    // New creates the profile on disk (copying the current selection) and switches to it; the
+    // drop-down switches back; Delete removes the current profile; "launcher" cannot be deleted.
+    void perfiles()
+    {
+        QQuickItem *borrar = item(QStringLiteral("perfilBorrar"));
+        QVERIFY(borrar);
+        QVERIFY(!borrar->isEnabled());
+
+        crear(QStringLiteral("uno"));
+        QCOMPARE(habilitados(rutaPerfil(QStringLiteral("uno"))), QStringList{QStringLiteral("alpha")});
+        QCOMPARE(perfilActivo(), QStringLiteral("uno"));
+        crear(QStringLiteral("dos"));
+        QVERIFY(QFile::exists(rutaPerfil(QStringLiteral("dos"))));
+        QCOMPARE(perfilActivo(), QStringLiteral("dos"));
+
+        // The drop-down: open it, pick the entry "uno".
+        QQuickItem *selector = item(QStringLiteral("perfiles"));
+        clic(selector);
+        QObject *lista = selector->property("popup").value<QObject *>();
+        QVERIFY(lista);
+        QTRY_VERIFY(lista->property("opened").toBool());
+        QQuickItem *entrada = nullptr;
+        QTRY_VERIFY((entrada = buscarVisual(ventana->contentItem(), [](QQuickItem *i) {
+                         return i->inherits("QQuickItemDelegate") && i->isVisible()
+                                && i->property("modelData").toMap().value(QStringLiteral("texto")).toString()
+                                       == QLatin1String("uno");
+                     })));
+        clic(entrada);
+        QTRY_VERIFY2_WITH_TIMEOUT(modeloMods->profile() == QLatin1String("uno"), mostrado().constData(), kEspera);
+        QCOMPARE(perfilActivo(), QStringLiteral("uno"));
+
+        clic(borrar);
+        QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(rutaPerfil(QStringLiteral("uno"))), mostrado().constData(), kEspera);
+        QVERIFY(QFile::exists(rutaPerfil(QStringLiteral("dos"))));
+        QTRY_COMPARE(modeloMods->profile(), QStringLiteral("launcher"));
+        QCOMPARE(perfilActivo(), QStringLiteral("launcher"));
+        QTRY_VERIFY(!borrar->isEnabled());
+        QTRY_COMPARE(item(QStringLiteral("perfiles"))->property("displayText").toString(), QStringLiteral("launcher"));
+    }
+
+    // With KAL_CAPTURA_MODS=<png> and KAL_CAPTURA_CHECKOUT=<checkout> (scripts/capture-mods.sh):
+    // the page on that checkout after a click on Check, so the plan's checks show, saved as a
+    // picture (the window made tall enough for the whole page).
+    void captura()
+    {
+        const QString png = qEnvironmentVariable("KAL_CAPTURA_MODS");
+        if (png.isEmpty())
+            QSKIP("KAL_CAPTURA_MODS is not set");
+        abrir(qEnvironmentVariable("KAL_CAPTURA_CHECKOUT"), qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en")));
+        if (QTest::currentTestFailed())
+            return;
+        ventana->resize(1400, 1240);
+        clic(item(QStringLiteral("comprobar")));
+        QTRY_VERIFY2_WITH_TIMEOUT(item(QStringLiteral("comprobaciones"))->isVisible(), mostrado().constData(), kEspera);
+        QTest::qWait(400); // the notice has faded in
+        QVERIFY(ventana->grabWindow().save(png));
+    }
+
+private:
+    QTemporaryDir fuera;
+    std::unique_ptr<ModsCheckout> checkout;
+    std::unique_ptr<Lanzador> lanzador;
+    std::unique_ptr<InstallerBackend> installer;
+    std::unique_ptr<ModsModel> modeloMods;
+    std::unique_ptr<Mando> mando;
+    std::unique_ptr<QQmlApplicationEngine> motor;
+    QQuickWindow *ventana = nullptr;
+};
+
+QTEST_MAIN(PruebaModsUi)
+
+#include "tst_mods_ui.moc"

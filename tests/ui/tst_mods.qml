@@ -1,0 +1,298 @@
+import QtQuick
+import QtTest
+import Velkarn
+
+// The Mods page on the real mod model, run against the stand-in mod tool in the test checkout:
+// the batch changes over the shown rows, the profile buttons and the New dialog, the cards and
+// the count, and a failed switch.
+TestCase {
+    id: prueba
+
+    name: "PaginaMods"
+    width: 1000
+    height: 900
+    // A test case is invisible by default; the page's controls take clicks only when shown.
+    visible: true
+    when: windowShown
+
+    Component {
+        id: componente
+        PaginaMods {
+            width: 1000
+            height: 900
+            modelo: modeloMods
+            settings: QtObject {
+                property string pacoteTexturas: ""
+                property bool usarPacoteTexturas: false
+            }
+        }
+    }
+
+    SignalSpy {
+        id: fallos
+        signalName: "fallo"
+    }
+
+    function escribirMod(id, manifiesto) {
+        const m = Object.assign({ id: id, version: "1.0" }, manifiesto);
+        archivosPrueba.escribir("data/mods/mods/" + id + "/mod.json", JSON.stringify(m));
+    }
+
+    // The tool's enabled set of a profile, sorted; null when the profile file does not exist.
+    function habilitados(perfil) {
+        const texto = archivosPrueba.leer("data/mods/profiles/" + perfil + ".json");
+        return texto.length > 0 ? JSON.parse(texto).enabled.slice().sort() : null;
+    }
+
+    // The argument lists of the tool's runs since the last clear.
+    function llamadas() {
+        return archivosPrueba.leer("tools/mods/calls.jsonl").split("\n")
+            .filter(l => l.trim().length > 0).map(l => JSON.parse(l));
+    }
+
+    function ordenes(nombres) {
+        return llamadas().filter(c => nombres.indexOf(c[0]) >= 0);
+    }
+
+    // Items by object name through the visual tree (delegates and popup contents hang there).
+    function buscar(item, nombre) {
+        if (!item)
+            return null;
+        if (item.objectName === nombre)
+            return item;
+        const hijos = item.children || [];
+        for (let i = 0; i < hijos.length; ++i) {
+            const r = buscar(hijos[i], nombre);
+            if (r)
+                return r;
+        }
+        return null;
+    }
+
+    function tarjeta(pagina, id) {
+        const repetidor = buscar(pagina, "tarjetas");
+        for (let i = 0; i < repetidor.count; ++i) {
+            const t = repetidor.itemAt(i);
+            if (t.mod.mod === id)
+                return t;
+        }
+        return null;
+    }
+
+    function pulsar(item) {
+        verify(item, "item to click");
+        verify(item.visible && item.enabled, item.objectName + " visible and enabled");
+        mouseClick(item);
+    }
+
+    // Types into the search field, key by key.
+    function teclear(pagina, texto) {
+        mouseClick(buscar(pagina, "busqueda"));
+        for (let i = 0; i < texto.length; ++i)
+            keyClick(texto[i]);
+    }
+
+    // Two valid mods (beta with three issues) and two blocked ones; "launcher" enables alpha
+    // and the blocked gamma.
+    function init() {
+        archivosPrueba.borrar("data/mods");
+        archivosPrueba.borrar("tools/mods/standin-control.json");
+        escribirMod("alpha", { name: "Alpha HUD", description: "Sharper HUD", author: "Ana",
+                               capabilities: ["texture", "font"] });
+        escribirMod("beta", { name: "Beta Fonts", issues: [
+            { severity: "error", message: "first issue" },
+            { severity: "error", message: "second issue" },
+            { severity: "warning", message: "third issue" }] });
+        escribirMod("delta", { name: "Delta Blocked", valid: false });
+        escribirMod("gamma", { name: "Gamma Blocked", valid: false });
+        archivosPrueba.escribir("data/mods/profiles/launcher.json",
+                                JSON.stringify({ enabled: ["alpha", "gamma"] }));
+        if (modeloMods.profile !== "launcher")
+            modeloMods.cambiarPerfil("launcher");
+        fallos.clear();
+    }
+
+    function cleanupTestCase() {
+        archivosPrueba.borrar("data/mods");
+        archivosPrueba.borrar("tools/mods/standin-control.json");
+        archivosPrueba.borrar("tools/mods/calls.jsonl");
+    }
+
+    // The page reads the mods afresh when it is made.
+    function crearPagina() {
+        const pagina = createTemporaryObject(componente, prueba);
+        verify(pagina);
+        compare(modeloMods.mods.length, 4, modeloMods.lastError);
+        fallos.target = pagina;
+        waitForRendering(pagina);
+        archivosPrueba.borrar("tools/mods/calls.jsonl");
+        return pagina;
+    }
+
+    // Enable all / Disable all act on the shown rows only, enabling skips blocked mods (and with
+    // nothing left runs no tool), disabling turns off an enabled blocked mod, and a refusal is
+    // reported with the switches back on the real state.
+    function test_lotes_data() {
+        return [
+            { tag: "enable, only blocked shown", busqueda: "blocked", boton: "activarTodos",
+              mostrados: ["delta", "gamma"], llamadas: [], habilitados: ["alpha", "gamma"] },
+            { tag: "enable, mixed", busqueda: "  A  ", boton: "activarTodos",
+              mostrados: ["alpha", "beta", "delta", "gamma"],
+              llamadas: [["enable", "-p", "launcher", "alpha", "beta"]],
+              habilitados: ["alpha", "beta", "gamma"] },
+            { tag: "disable, blocked shown", busqueda: "BLOCKED", boton: "desactivarTodos",
+              mostrados: ["delta", "gamma"], llamadas: [["disable", "-p", "launcher", "delta", "gamma"]],
+              habilitados: ["alpha"] },
+            { tag: "disable, tool refuses", busqueda: "", boton: "desactivarTodos",
+              control: { disable: { exit: 3, stderr: "tool refused" } },
+              mostrados: ["alpha", "beta", "delta", "gamma"],
+              llamadas: [["disable", "-p", "launcher", "alpha", "beta", "delta", "gamma"]],
+              habilitados: ["alpha", "gamma"], fallo: "tool refused" }
+        ];
+    }
+
+    function test_lotes(fila) {
+        const pagina = crearPagina();
+        if (fila.control)
+            archivosPrueba.escribir("tools/mods/standin-control.json", JSON.stringify(fila.control));
+        teclear(pagina, fila.busqueda);
+        compare(pagina.busqueda, fila.busqueda);
+        compare(pagina.filtrados.map(m => m.mod), fila.mostrados);
+        pulsar(buscar(pagina, fila.boton));
+
+        compare(ordenes(["enable", "disable"]), fila.llamadas);
+        compare(habilitados("launcher"), fila.habilitados);
+        compare(modeloMods.enabledCount, fila.habilitados.length);
+        for (const id of fila.mostrados)
+            compare(buscar(tarjeta(pagina, id), "interruptor").checked, fila.habilitados.indexOf(id) >= 0, id);
+        if (fila.fallo) {
+            compare(fallos.count, 1);
+            compare(fallos.signalArguments[0][0], Tema.t("modsNoChange"));
+            verify(fallos.signalArguments[0][1].indexOf(fila.fallo) >= 0, fallos.signalArguments[0][1]);
+            // The list was read again after the refusal.
+            verify(ordenes(["list"]).length > 0);
+        } else {
+            compare(fallos.count, 0);
+        }
+    }
+
+    // "launcher" cannot be deleted. New: a blank name creates nothing; a name the tool refuses
+    // is reported; a good name is created (copying the current selection or empty) and switched
+    // to; Delete then removes it and the page shows "launcher"'s selection again.
+    function test_nuevoPerfil_data() {
+        return [
+            { tag: "blank", nombre: "   ", copiar: true },
+            { tag: "refused", nombre: "Mal nombre", copiar: true, fallo: "invalid profile name" },
+            { tag: "copy", nombre: " copia ", copiar: true, creado: ["alpha", "gamma"] },
+            { tag: "empty", nombre: "vacio", copiar: false, creado: [] }
+        ];
+    }
+
+    function test_nuevoPerfil(fila) {
+        const pagina = crearPagina();
+        const borrar = buscar(pagina, "perfilBorrar");
+        compare(pagina.perfilActual, "launcher");
+        compare(borrar.enabled, false);
+        mouseClick(borrar);
+        compare(llamadas().length, 0);
+
+        pulsar(buscar(pagina, "perfilNuevo"));
+        const raiz = prueba.Window.contentItem;
+        const campo = buscar(raiz, "nombrePerfil");
+        verify(campo);
+        tryCompare(campo, "visible", true);
+        compare(campo.text, "");
+        campo.text = fila.nombre;
+        const copiar = buscar(raiz, "copiarPerfil");
+        compare(copiar.checked, true);
+        copiar.checked = fila.copiar;
+        pulsar(buscar(raiz, "aceptarPerfil"));
+        tryCompare(campo, "visible", false);
+
+        const nombre = fila.nombre.trim();
+        if (!fila.creado) {
+            compare(modeloMods.profile, "launcher");
+            compare(habilitados(nombre), null);
+            if (!fila.fallo) {
+                compare(llamadas().length, 0);
+                compare(fallos.count, 0);
+                return;
+            }
+            compare(fallos.count, 1);
+            compare(fallos.signalArguments[0][0], Tema.t("modsProfileNew"));
+            verify(fallos.signalArguments[0][1].indexOf(fila.fallo) >= 0, fallos.signalArguments[0][1]);
+            return;
+        }
+        compare(fallos.count, 0);
+        compare(ordenes(["profiles"])[0], ["profiles", "--create", nombre]
+                .concat(fila.copiar ? ["--from", "launcher"] : []).concat(["--json"]));
+        compare(modeloMods.profile, nombre);
+        compare(habilitados(nombre), fila.creado);
+        compare(buscar(pagina, "perfiles").displayText, nombre);
+        compare(buscar(pagina, "cuenta").text, Tema.tf("modsCount", fila.creado.length, 4));
+
+        pulsar(borrar);
+        compare(fallos.count, 0);
+        compare(habilitados(nombre), null);
+        compare(modeloMods.profile, "launcher");
+        compare(borrar.enabled, false);
+        compare(buscar(pagina, "perfiles").displayText, "launcher");
+        compare(buscar(pagina, "cuenta").text, Tema.tf("modsCount", 2, 4));
+        compare(buscar(tarjeta(pagina, "alpha"), "interruptor").checked, true);
+    }
+
+    // The cards: badges, overrides, the first issue with "(+2)" for three; the count covers all
+    // mods whatever the search shows.
+    function test_tarjetas() {
+        const pagina = crearPagina();
+        const beta = buscar(tarjeta(pagina, "beta"), "problemas");
+        verify(beta.visible);
+        compare(beta.text, "first issue  (+2)");
+        compare(buscar(tarjeta(pagina, "alpha"), "problemas").visible, false);
+        compare(buscar(tarjeta(pagina, "alpha"), "capacidades").text,
+                Tema.t("modsCapabilities") + " texture, font");
+        compare(buscar(tarjeta(pagina, "beta"), "capacidades").visible, false);
+        compare(buscar(tarjeta(pagina, "alpha"), "autor").text, "Ana · ");
+        compare(buscar(tarjeta(pagina, "beta"), "autor").visible, false);
+        compare(buscar(tarjeta(pagina, "gamma"), "insignia").texto, Tema.t("modsInvalid"));
+        compare(buscar(tarjeta(pagina, "alpha"), "insignia").texto, Tema.t("modsValid"));
+        compare(buscar(tarjeta(pagina, "gamma"), "interruptor").enabled, false);
+        compare(buscar(tarjeta(pagina, "gamma"), "interruptor").checked, true);
+
+        const cuenta = buscar(pagina, "cuenta");
+        compare(cuenta.text, Tema.tf("modsCount", 2, 4));
+        teclear(pagina, "hud");
+        compare(pagina.filtrados.map(m => m.mod), ["alpha"]);
+        compare(buscar(pagina, "tarjetas").count, 1);
+        compare(cuenta.text, Tema.tf("modsCount", 2, 4));
+        teclear(pagina, "zzz");
+        compare(buscar(pagina, "tarjetas").count, 0);
+        verify(buscar(pagina, "vacio").visible);
+        compare(buscar(pagina, "activarTodos").enabled, false);
+        compare(llamadas().length, 0);
+    }
+
+    // A switch the tool refuses: the error dialog is asked for and the switch shows the real
+    // state; without the refusal the same click enables the mod.
+    function test_interruptorFallido() {
+        const pagina = crearPagina();
+        archivosPrueba.escribir("tools/mods/standin-control.json",
+                                JSON.stringify({ enable: { exit: 3, stderr: "tool refused" } }));
+        // The cards are made anew when the list changes: each look-up finds the current one.
+        const interruptor = () => buscar(tarjeta(pagina, "beta"), "interruptor");
+        compare(interruptor().checked, false);
+        pulsar(interruptor());
+        compare(fallos.count, 1);
+        compare(fallos.signalArguments[0][0], Tema.t("modsNoChange"));
+        verify(fallos.signalArguments[0][1].indexOf("tool refused") >= 0, fallos.signalArguments[0][1]);
+        compare(interruptor().checked, false);
+        compare(habilitados("launcher"), ["alpha", "gamma"]);
+        verify(ordenes(["list"]).length > 0);
+
+        archivosPrueba.borrar("tools/mods/standin-control.json");
+        pulsar(interruptor());
+        compare(fallos.count, 1);
+        compare(interruptor().checked, true);
+        compare(habilitados("launcher"), ["alpha", "beta", "gamma"]);
+    }
+}
