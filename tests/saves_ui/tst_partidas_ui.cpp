@@ -171,15 +171,17 @@ private:
         return nullptr;
     }
 
-    // A click in the middle of a button, which must be the one that receives it.
+    // A click in the middle of a button, which must be the one that receives it. The button may
+    // be gone afterwards (Delete rebuilds the row it sits in).
     void pulsar(QQuickItem *boton)
     {
         QVERIFY(boton);
-        QVERIFY2(boton->isVisible() && boton->isEnabled(), qPrintable(boton->objectName()));
+        const QString nombre = boton->objectName();
+        QVERIFY2(boton->isVisible() && boton->isEnabled(), qPrintable(nombre));
         QSignalSpy pulsado(boton, SIGNAL(clicked()));
         const QPointF centro = boton->mapToScene(QPointF(boton->width() / 2, boton->height() / 2));
         QTest::mouseClick(ventana, Qt::LeftButton, {}, centro.toPoint());
-        QVERIFY2(pulsado.size() == 1, qPrintable("the click missed " + boton->objectName()));
+        QVERIFY2(pulsado.size() == 1, qPrintable("the click missed " + nombre));
     }
 
     QQuickItem *filaCopia(const QString &nombre) { return item("copia_" + nombre); }
