@@ -3,12 +3,12 @@
 // on a private X server. A captured key reaches the next play's environment, a virtual
 // controller's button is captured through SDL, the interface language changes every page title
 // at once, and "Mark now" during a play writes a player marker into the session.
-#include "checkout.h"
 #include "installer_backend.h"
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
 #include "platform/platform.h"
+#include "private_display.h"
 #include "session_diagnostics.h"
 #include "virtual_pad.h"
 
@@ -25,9 +25,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "private_display.h"
 
 #include <QtTest>
 
@@ -35,10 +35,38 @@
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
 
+// Waits for `expr` at most `ms` milliseconds of wall-clock time and fails the case with the
+// expression when it does not hold. The window's embers are drawn all the time, and under a
+// software renderer on a busy machine every turn of the event loop can wait a quarter of a
+// second for a frame: QTRY's limits count loop turns and would stretch many times over.
+#define ESPERAR(expr, ms) \
+    QVERIFY2(QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, ms) && bool(expr), \
+             "not within " #ms " ms: " #expr)
+
 namespace {
 
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
+
+// Repeater delegates and popup contents hang only in the visual tree.
+QQuickItem *buscarVisual(QQuickItem *raiz, const QString &nombre)
+{
+    if (!raiz)
+        return nullptr;
+    for (QQuickItem *hijo : raiz->childItems()) {
+        if (hijo->objectName() == nombre)
+            return hijo;
+        if (QQuickItem *hallado = buscarVisual(hijo, nombre))
+            return hallado;
+    }
+    return nullptr;
+}
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -55,22 +83,29 @@ public:
     }
 
 private:
-    void abrirVentana(int pestana)
+    // The demo checkout (the stand-in game), a fresh settings store holding `ajustes`, and the
+    // window on page `pestana`.
+    void abrirVentana(int pestana, const QVariantMap &ajustes = {})
     {
         carpeta = std::make_unique<QTemporaryDir>();
         const QString raiz = carpeta->filePath(QStringLiteral("demo"));
         QProcess demo;
         demo.start(QStringLiteral(KAL_BIN_DIR "/kal-demo-checkout"), {raiz});
-        QVERIFY(demo.waitForFinished(60000));
+        QVERIFY(demo.waitForStarted(10000));
+        ESPERAR(demo.state() == QProcess::NotRunning, 60000);
         QCOMPARE(demo.exitCode(), 0);
         QDir::setCurrent(raiz);
 
         QSettings almacen;
         almacen.remove(QStringLiteral("ajustes"));
+        almacen.beginGroup(QStringLiteral("ajustes"));
+        for (auto it = ajustes.cbegin(); it != ajustes.cend(); ++it)
+            almacen.setValue(it.key(), it.value());
+        almacen.endGroup();
         almacen.sync();
 
         lanzador = std::make_unique<Lanzador>();
-        installer = std::make_unique<InstallerBackend>();
+        installer = std::make_unique<InstallerBackend>(raiz);
         modeloMods = std::make_unique<ModsModel>(installer.get());
         mando = std::make_unique<Mando>();
         motor = std::make_unique<QQmlApplicationEngine>();
@@ -88,72 +123,120 @@ private:
         ventana = qobject_cast<QQuickWindow *>(motor->rootObjects().first());
         QVERIFY(ventana);
         ventana->setPosition(0, 0);
-        QVERIFY(QTest::qWaitForWindowExposed(ventana));
+        QVERIFY(QTest::qWaitForWindowExposed(ventana, 20000));
         ventana->requestActivate();
-        QTRY_VERIFY(ventana->isActive());
-        QTRY_COMPARE(ventana->property("pagina").toInt(), pestana);
+        ESPERAR(ventana->isActive(), 10000);
+        ESPERAR(ventana->property("pagina").toInt() == pestana, 15000);
+        QVERIFY2(installer->languages().size() == 1, "the demo checkout has one prepared language");
     }
 
-    QQuickItem *item(const char *pagina, const QString &nombre) const
+    // One of the window's pages, by object name.
+    QQuickItem *pagina(const char *nombre) const
     {
-        QObject *p = ventana->findChild<QObject *>(QLatin1String(pagina));
-        return p ? p->findChild<QQuickItem *>(nombre) : nullptr;
+        const QString n = QLatin1String(nombre);
+        if (auto *p = ventana->findChild<QQuickItem *>(n))
+            return p;
+        return buscarVisual(ventana->contentItem(), n);
     }
 
-    QObject *ajustes() const
+    // An item of a page, by object name.
+    QQuickItem *enPagina(const char *nombrePagina, const QString &nombre) const
     {
-        return qvariant_cast<QObject *>(ventana->findChild<QObject *>(QStringLiteral("paginaControles"))
-                                            ->property("ajustes"));
+        QQuickItem *p = pagina(nombrePagina);
+        if (!p)
+            return nullptr;
+        if (auto *hallado = p->findChild<QQuickItem *>(nombre))
+            return hallado;
+        return buscarVisual(p, nombre);
     }
 
-    // Scrolls the page's list so that the item sits near the top of the view.
-    void mostrar(const char *pagina, QQuickItem *destino)
+    QObject *ajustes() const { return qvariant_cast<QObject *>(ventana->property("ajustesGuardados")); }
+
+    QJsonObject mapaGuardado(const char *clave) const
+    {
+        return QJsonDocument::fromJson(ajustes()->property(clave).toString().toUtf8()).object();
+    }
+
+    // Scrolls the page's list so that the item sits well inside the view.
+    void mostrar(const char *nombrePagina, QQuickItem *destino)
     {
         QVERIFY(destino);
-        QQuickItem *desplazable = item(pagina, QStringLiteral("desplazable"));
+        QQuickItem *desplazable = enPagina(nombrePagina, QStringLiteral("desplazable"));
         QVERIFY(desplazable);
         auto *contenido = qvariant_cast<QQuickItem *>(desplazable->property("contentItem"));
+        QVERIFY(contenido);
         const qreal y = destino->mapToItem(contenido, QPointF(0, 0)).y();
         const qreal maximo = desplazable->property("contentHeight").toReal() - desplazable->height();
         desplazable->setProperty("contentY", qBound<qreal>(0, y - 120, qMax<qreal>(0, maximo)));
-        QTest::qWait(100);
+        dibujado();
+        // The item's middle lies inside the view.
+        QVERIFY(desplazable->contains(destino->mapToItem(
+            desplazable, QPointF(destino->width() / 2, destino->height() / 2))));
+    }
+
+    // Waits until the window has prepared two more frames: layouts of a page that was hidden
+    // are placed when it is polished for a frame, not when it is shown.
+    void dibujado()
+    {
+        QSignalSpy fotogramas(ventana, &QQuickWindow::afterAnimating);
+        ventana->update();
+        ESPERAR(fotogramas.size() >= 2, 15000);
     }
 
     void xdotool(const QStringList &args)
     {
         QProcess proceso;
         proceso.start(QStringLiteral("xdotool"), args);
-        QVERIFY(proceso.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(proceso.state() == QProcess::NotRunning, 10000);
+        QVERIFY(proceso.waitForStarted(10000));
+        ESPERAR(proceso.state() == QProcess::NotRunning, 15000);
         QCOMPARE(proceso.exitCode(), 0);
     }
 
     // A real click in the middle of an item.
-    void clic(QQuickItem *destino)
+    void clic(QQuickItem *destino, const char *boton = "1")
     {
         QVERIFY(destino);
-        QTRY_VERIFY(destino->isVisible() && destino->width() > 0);
-        const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
+        ESPERAR(destino->isVisible() && destino->width() > 0, 15000);
+        dibujado();
+        const QPoint punto =
+            destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
         xdotool({QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
-                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
+                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"),
+                 QLatin1String(boton)});
+    }
+
+    // Waits until the capture layer is open and holds the keyboard focus.
+    void capturaLista()
+    {
+        QObject *capa = pagina("paginaControles")->findChild<QObject *>(QStringLiteral("captura"));
+        QVERIFY(capa);
+        ESPERAR(capa->property("opened").toBool(), 15000);
+        QQuickItem *receptor =
+            buscarVisual(qvariant_cast<QQuickItem *>(capa->property("contentItem")), QStringLiteral("receptor"));
+        QVERIFY(receptor);
+        ESPERAR(receptor->hasActiveFocus(), 15000);
+    }
+
+    // A real key press on the focused window.
+    void tecla(const char *nombre) { xdotool({QStringLiteral("key"), QLatin1String(nombre)}); }
+
+    // A click on the sidebar entry of page `indice`.
+    void irA(int indice)
+    {
+        clic(buscarVisual(ventana->contentItem(), QStringLiteral("nav%1").arg(indice)));
+        ESPERAR(ventana->property("pagina").toInt() == indice, 15000);
+    }
+
+    // A click on Play on the home page, which starts the stand-in game through kal-session.
+    void jugarConClic()
+    {
+        irA(0);
+        clic(enPagina("paginaInicio", QStringLiteral("botonJugar")));
     }
 
     QString sesionActual() const
     {
         return SessionDiagnostics::latest(lanzador->carpetaDatos() + QStringLiteral("/registros"));
-    }
-
-    static QByteArray leer(const QString &ruta)
-    {
-        QFile f(ruta);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    void jugarHastaElFin()
-    {
-        QVERIFY(QMetaObject::invokeMethod(ventana, "jugar"));
-        QTRY_VERIFY_WITH_TIMEOUT(lanzador->jugando(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!lanzador->jugando(), 20000);
     }
 
 private slots:
@@ -164,6 +247,7 @@ private slots:
         QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+        QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/kal-session")));
         QVERIFY(VirtualPad::initialiseSdl());
     }
 
@@ -171,7 +255,7 @@ private slots:
     {
         if (lanzador && lanzador->jugando()) {
             lanzador->detener();
-            QTRY_VERIFY_WITH_TIMEOUT(!lanzador->jugando(), 15000);
+            ESPERAR(!lanzador->jugando(), 20000);
         }
         motor.reset();
         ventana = nullptr;
@@ -189,35 +273,55 @@ private slots:
             servidorX->terminate();
             servidorX->waitForFinished(5000);
         }
+        delete hogar;
     }
 
-    // A click on the empty first slot of the left-stick click, then the P key: the key map
-    // holds it and the next play's runner sees it in VELKARN_TECLAS.
+    // A click on the empty first slot of the left-stick click; Escape closes the capture without
+    // binding anything; a second click and the P key bind P, and the next play started with the
+    // Play button gives the runner l3=80 in VELKARN_TECLAS.
     void teclaCapturadaLlegaAlJuego()
     {
-        abrirVentana(4);
-        QQuickItem *fila = item("paginaControles", QStringLiteral("tecla_l3"));
+        abrirVentana(4, {{QStringLiteral("minimizarAlJugar"), false}});
+        QQuickItem *controles = pagina("paginaControles");
+        QVERIFY(controles);
+        QQuickItem *fila = enPagina("paginaControles", QStringLiteral("tecla_l3"));
+        QVERIFY(fila);
         mostrar("paginaControles", fila);
-        clic(fila->findChild<QQuickItem *>(QStringLiteral("slot0")));
-        QObject *pagina = ventana->findChild<QObject *>(QStringLiteral("paginaControles"));
-        QTRY_VERIFY(pagina->property("capturando").toBool());
-        QTest::qWait(200);
-        xdotool({QStringLiteral("key"), QStringLiteral("p")});
-        QTRY_VERIFY(!pagina->property("capturando").toBool());
-        const QJsonObject mapa = QJsonDocument::fromJson(ajustes()->property("teclas").toString().toUtf8()).object();
-        QCOMPARE(mapa.value(QStringLiteral("l3")).toVariant().toList(), QVariantList{80});
+        QQuickItem *hueco = buscarVisual(fila, QStringLiteral("slot0"));
+        QVERIFY(hueco);
+        QCOMPARE(hueco->property("codigo").toInt(), 0);
+
+        clic(hueco);
+        ESPERAR(controles->property("capturando").toBool(), 15000);
+        QVERIFY(hueco->property("capturando").toBool());
+        capturaLista();
+        tecla("Escape");
+        ESPERAR(!controles->property("capturando").toBool(), 15000);
+        QCOMPARE(ajustes()->property("teclas").toString(), QString());
+
+        clic(hueco);
+        ESPERAR(controles->property("capturando").toBool(), 15000);
+        capturaLista();
+        tecla("p");
+        ESPERAR(!controles->property("capturando").toBool(), 15000);
+        QCOMPARE(mapaGuardado("teclas").value(QStringLiteral("l3")).toVariant().toList(), QVariantList{80});
+        QCOMPARE(hueco->property("codigo").toInt(), 80);
 
         qputenv("FAKE_RUNNER_COMMANDS", "env VELKARN_TECLAS\nexit 0");
-        jugarHastaElFin();
+        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        jugarConClic();
+        ESPERAR(fin.size() == 1, 30000);
         const QByteArray registro = leer(sesionActual() + QStringLiteral("/runtime.log"));
         const int inicio = registro.indexOf("VELKARN_TECLAS=");
         QVERIFY2(inicio >= 0, registro.constData());
         const QByteArray linea = registro.mid(inicio, registro.indexOf('\n', inicio) - inicio);
         QVERIFY2(linea.contains(";l3=80"), linea.constData());
+        // The rest of the map is the default one.
         QVERIFY2(linea.contains("cross=32"), linea.constData());
     }
 
-    // A virtual controller's Y button captured for the second slot of cross.
+    // A virtual controller's Y button captured for the empty second slot of cross: cross holds
+    // A and Y, and both slots holding Y show the clash.
     void botonDeMandoVirtual()
     {
         if (!VirtualPad::noOtherDevices())
@@ -225,71 +329,109 @@ private slots:
         VirtualPad pad("Pad");
         QVERIFY(pad.valid());
         abrirVentana(4);
-        QTRY_VERIFY_WITH_TIMEOUT(mando->conectado(), 5000);
-        QQuickItem *fila = item("paginaControles", QStringLiteral("mando_cross"));
+        ESPERAR(mando->conectado(), 10000);
+        QQuickItem *controles = pagina("paginaControles");
+        QVERIFY(controles);
+        QQuickItem *fila = enPagina("paginaControles", QStringLiteral("mando_cross"));
+        QVERIFY(fila);
         mostrar("paginaControles", fila);
-        clic(fila->findChild<QQuickItem *>(QStringLiteral("slot1")));
-        QObject *pagina = ventana->findChild<QObject *>(QStringLiteral("paginaControles"));
-        QTRY_VERIFY(pagina->property("capturaMando").toBool());
-        QTest::qWait(300);
+        QQuickItem *segundo = buscarVisual(fila, QStringLiteral("slot1"));
+        QVERIFY(segundo);
+        clic(segundo);
+        ESPERAR(controles->property("capturaMando").toBool(), 15000);
+        capturaLista();
+        // Keys are ignored while a controller button is awaited.
+        tecla("p");
+        QTest::qWait(500);
+        QVERIFY(controles->property("capturando").toBool());
         pad.press(SDL_CONTROLLER_BUTTON_Y);
-        QTRY_VERIFY_WITH_TIMEOUT(!pagina->property("capturando").toBool(), 5000);
+        ESPERAR(!controles->property("capturando").toBool(), 10000);
         pad.release(SDL_CONTROLLER_BUTTON_Y);
-        const QJsonObject mapa = QJsonDocument::fromJson(ajustes()->property("mando").toString().toUtf8()).object();
-        QCOMPARE(mapa.value(QStringLiteral("cross")).toVariant().toList(), (QVariantList{7, 5}));
+        QCOMPARE(mapaGuardado("mando").value(QStringLiteral("cross")).toVariant().toList(), (QVariantList{7, 5}));
+        QVERIFY(mapaGuardado("teclas").isEmpty());
+        ESPERAR(segundo->property("conflicto").toBool(), 15000);
+        QQuickItem *cuadrado = buscarVisual(enPagina("paginaControles", QStringLiteral("mando_square")),
+                                            QStringLiteral("slot0"));
+        QVERIFY(cuadrado);
+        QVERIFY(cuadrado->property("conflicto").toBool());
     }
 
     // The language chosen on the Other page with the pointer: every page title changes at once.
     void idiomaCambiaLosTitulos()
     {
         abrirVentana(6);
-        QQuickItem *selector = item("paginaOtros", QStringLiteral("idioma"))->findChild<QQuickItem *>(QStringLiteral("selector"));
+        QQuickItem *fila = enPagina("paginaOtros", QStringLiteral("idioma"));
+        QVERIFY(fila);
+        QQuickItem *selector = buscarVisual(fila, QStringLiteral("selector"));
+        QVERIFY(selector);
         mostrar("paginaOtros", selector);
         clic(selector);
-        QTRY_VERIFY(qvariant_cast<QObject *>(selector->property("popup"))->property("opened").toBool());
-        // The list's entries, in the order of the languages: Español is the third.
-        QQuickItem *lista = qvariant_cast<QQuickItem *>(
-            qvariant_cast<QObject *>(selector->property("popup"))->property("contentItem"));
+        auto *lista = qvariant_cast<QObject *>(selector->property("popup"));
         QVERIFY(lista);
-        QQuickItem *tercera = nullptr;
-        QTRY_VERIFY(QMetaObject::invokeMethod(lista, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, tercera), Q_ARG(int, 2)) && tercera);
-        clic(tercera);
-        QTRY_COMPARE(ajustes()->property("idioma").toString(), QStringLiteral("es"));
+        ESPERAR(lista->property("opened").toBool(), 15000);
+        // The list's entries, in the order of the languages: Español is the third.
+        auto *vista = qvariant_cast<QQuickItem *>(lista->property("contentItem"));
+        QVERIFY(vista);
+        QQuickItem *espanol = nullptr;
+        ESPERAR(QMetaObject::invokeMethod(vista, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, espanol),
+                                              Q_ARG(int, 2))
+                    && espanol, 15000);
+        QCOMPARE(espanol->property("modelData").toMap().value(QStringLiteral("texto")).toString(),
+                 QStringLiteral("Español"));
+        clic(espanol);
+        ESPERAR(ajustes()->property("idioma").toString() == QStringLiteral("es"), 15000);
+
+        // Pages 1 to 9 sit in frames whose title is the page's name.
+        QQuickItem *paginas = buscarVisual(ventana->contentItem(), QStringLiteral("paginas"));
+        QVERIFY(paginas);
         QStringList titulos;
-        for (QObject *o : ventana->findChildren<QObject *>()) {
-            if (QByteArray(o->metaObject()->className()).startsWith("MarcoPagina"))
-                titulos << o->property("titulo").toString();
+        for (QQuickItem *marco : paginas->childItems()) {
+            const QVariant titulo = marco->property("titulo");
+            if (titulo.isValid())
+                titulos << titulo.toString();
         }
-        QVERIFY(titulos.size() >= 9);
-        for (const QString &t : {QStringLiteral("Controles"), QStringLiteral("Trucos"), QStringLiteral("Otros"),
-                                 QStringLiteral("Accesibilidad")})
-            QVERIFY2(titulos.contains(t), qPrintable(titulos.join(QLatin1Char('|'))));
+        QCOMPARE(titulos.size(), 9);
+        QCOMPARE(titulos,
+                 (QStringList{QStringLiteral("Instalar"), QStringLiteral("Gráficos"), QStringLiteral("Rendimiento"),
+                              QStringLiteral("Controles"), QStringLiteral("Trucos"), QStringLiteral("Otros"),
+                              QStringLiteral("Partidas"), QStringLiteral("Accesibilidad"),
+                              QStringLiteral("Mods / Texturas")}));
+        // The sidebar too.
+        QQuickItem *nav = buscarVisual(ventana->contentItem(), QStringLiteral("nav4"));
+        QVERIFY(nav);
+        QCOMPARE(nav->property("text").toString(), QStringLiteral("Controles"));
     }
 
-    // "Mark now" with a note while the stand-in game runs: the session records a player marker.
+    // "Mark now" with a typed note while the stand-in game runs: the session records a player
+    // marker with the note, and the field is emptied.
     void marcarDuranteElJuego()
     {
-        abrirVentana(6);
-        QQuickItem *boton = item("paginaOtros", QStringLiteral("diagnosticsMark"));
+        abrirVentana(6, {{QStringLiteral("minimizarAlJugar"), false}});
+        QQuickItem *boton = enPagina("paginaOtros", QStringLiteral("diagnosticsMark"));
+        QQuickItem *nota = enPagina("paginaOtros", QStringLiteral("diagnosticsNote"));
+        QVERIFY(boton);
+        QVERIFY(nota);
         QVERIFY(!boton->isEnabled());
-        qputenv("FAKE_RUNNER_COMMANDS", "print started\nsleep 8000\nexit 0");
-        QVERIFY(QMetaObject::invokeMethod(ventana, "jugar"));
-        QTRY_VERIFY_WITH_TIMEOUT(lanzador->jugando(), 15000);
-        ventana->setProperty("pagina", 6);
-        QTRY_VERIFY(boton->isEnabled());
-        QQuickItem *nota = item("paginaOtros", QStringLiteral("diagnosticsNote"));
+        QVERIFY(!nota->isEnabled());
+
+        qputenv("FAKE_RUNNER_COMMANDS", "print started\nsleep 20000\nexit 0");
+        jugarConClic();
+        ESPERAR(lanzador->jugando(), 20000);
+        irA(6);
+        ESPERAR(boton->isEnabled(), 15000);
         mostrar("paginaOtros", nota);
         clic(nota);
-        QTRY_VERIFY(nota->hasActiveFocus());
+        ESPERAR(nota->hasActiveFocus(), 15000);
         xdotool({QStringLiteral("type"), QStringLiteral("sound stopped")});
-        QTRY_COMPARE(nota->property("text").toString(), QStringLiteral("sound stopped"));
+        ESPERAR(nota->property("text").toString() == QStringLiteral("sound stopped"), 15000);
         clic(boton);
-        QTRY_COMPARE(nota->property("text").toString(), QString());
+        ESPERAR(nota->property("text").toString() == QString(), 15000);
         const QString sesion = sesionActual();
-        QTRY_VERIFY_WITH_TIMEOUT(leer(sesion + QStringLiteral("/events.jsonl")).contains("player_marker"), 10000);
+        QVERIFY(!sesion.isEmpty());
+        ESPERAR(leer(sesion + QStringLiteral("/events.jsonl")).contains("player_marker"), 15000);
         QVERIFY(leer(sesion + QStringLiteral("/events.jsonl")).contains("sound stopped"));
         lanzador->detener();
-        QTRY_VERIFY_WITH_TIMEOUT(!lanzador->jugando(), 15000);
+        ESPERAR(!lanzador->jugando(), 20000);
     }
 
 private:
