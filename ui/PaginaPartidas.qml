@@ -165,6 +165,14 @@ Item {
             font.bold: true
             padding: 16
         }
+        // The standard buttons, drawn as the launcher's own instead of the style's light bar.
+        footer: DialogButtonBox {
+            alignment: Qt.AlignRight
+            spacing: 10
+            padding: 16
+            background: Item {}
+            delegate: BotonSecundario {}
+        }
         onAccepted: pagina.cargar(pagina.slotElegido)
 
         Text {
