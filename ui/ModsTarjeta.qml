@@ -146,6 +146,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 checked: !!tarjeta.mod.enabled
                 enabled: !!tarjeta.mod.valid && !tarjeta.ocupado
+                opacity: enabled ? 1 : 0.4
                 onToggled: {
                     const on = checked;
                     // Back to the record's state; the model's answer moves it for real.

@@ -32,6 +32,40 @@ Item {
     signal aviso(string texto)
     signal fallo(string texto, string detalle)
 
+    // A check box in the launcher's colours: a dark field with a red tick.
+    component Casilla: CheckBox {
+        id: casilla
+
+        spacing: 8
+        padding: 4
+        indicator: Rectangle {
+            x: casilla.leftPadding
+            y: (casilla.height - height) / 2
+            implicitWidth: 18
+            implicitHeight: 18
+            radius: 4
+            color: Tema.campo
+            border.width: 1
+            border.color: casilla.checked || casilla.hovered ? Tema.oro : Tema.bordeClaro
+
+            Text {
+                anchors.centerIn: parent
+                visible: casilla.checked
+                text: "\u2713"
+                color: Tema.oroClaro
+                font.pixelSize: 13
+                font.bold: true
+            }
+        }
+        contentItem: Text {
+            text: casilla.text
+            color: Tema.textoSuave
+            font.pixelSize: 13
+            leftPadding: casilla.indicator.width + casilla.spacing
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
     Component.onCompleted: {
         if (modelo)
             modelo.refresh();
@@ -205,17 +239,11 @@ Item {
                 onAccepted: dialogoPerfil.accept()
             }
 
-            CheckBox {
+            Casilla {
                 id: copiarPerfil
                 objectName: "copiarPerfil"
                 checked: true
                 text: Tema.t("modsProfileCopy")
-                contentItem: Text {
-                    text: copiarPerfil.text
-                    color: Tema.textoSuave
-                    leftPadding: copiarPerfil.indicator.width + 8
-                    verticalAlignment: Text.AlignVCenter
-                }
             }
 
             Row {
@@ -237,6 +265,7 @@ Item {
     Flickable {
         id: desplazable
 
+        objectName: "desplazable"
         anchors.fill: parent
         contentHeight: columna.implicitHeight + 24
         clip: true
@@ -278,6 +307,7 @@ Item {
                             objectName: "usarTexturas"
                             anchors.verticalCenter: parent.verticalCenter
                             enabled: !!(pagina.settings && pagina.settings.pacoteTexturas)
+                            opacity: enabled ? 1 : 0.4
                             checked: !!(pagina.settings && pagina.settings.usarPacoteTexturas)
                             onToggled: pagina.settings.usarPacoteTexturas = checked
                         }
@@ -444,19 +474,12 @@ Item {
                         enabled: !pagina.ocupado
                         onClicked: dialogoImportar.open()
                     }
-                    CheckBox {
+                    Casilla {
                         id: reemplazar
                         objectName: "reemplazar"
                         checked: false
                         text: Tema.t("modsReplace")
                         anchors.verticalCenter: parent.verticalCenter
-                        contentItem: Text {
-                            text: reemplazar.text
-                            color: Tema.textoSuave
-                            font.pixelSize: 13
-                            leftPadding: reemplazar.indicator.width + 6
-                            verticalAlignment: Text.AlignVCenter
-                        }
                     }
                 }
                 BotonSecundario {

@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -211,6 +212,7 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
         QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
     }
@@ -330,8 +332,8 @@ private slots:
     }
 
     // With KAL_CAPTURA_MODS=<png> and KAL_CAPTURA_CHECKOUT=<checkout> (scripts/capture-mods.sh):
-    // the page on that checkout after a click on Check, so the plan's checks show, saved as a
-    // picture (the window made tall enough for the whole page).
+    // the page on that checkout after a click on Check, so the plan's checks show, scrolled to
+    // its end and saved as a picture.
     void captura()
     {
         const QString png = qEnvironmentVariable("KAL_CAPTURA_MODS");
@@ -340,10 +342,18 @@ private slots:
         abrir(qEnvironmentVariable("KAL_CAPTURA_CHECKOUT"), qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en")));
         if (QTest::currentTestFailed())
             return;
-        ventana->resize(1400, 1240);
+        ventana->resize(1400, 990);
         clic(item(QStringLiteral("comprobar")));
         QTRY_VERIFY2_WITH_TIMEOUT(item(QStringLiteral("comprobaciones"))->isVisible(), mostrado().constData(), kEspera);
-        QTest::qWait(400); // the notice has faded in
+        // The pointer off the buttons, the page scrolled to its end, the notice fully shown.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
+        QQuickItem *desplazable = buscarVisual(pagina(), [](QQuickItem *i) {
+            return i->objectName() == QLatin1String("desplazable");
+        });
+        QVERIFY(desplazable);
+        desplazable->setProperty("contentY", std::max(0.0, desplazable->property("contentHeight").toDouble()
+                                                               - desplazable->height()));
+        QTRY_VERIFY(item(QStringLiteral("tostada"))->opacity() > 0.99);
         QVERIFY(ventana->grabWindow().save(png));
     }
 
