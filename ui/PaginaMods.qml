@@ -531,6 +531,7 @@ Item {
                 border.color: Tema.borde
                 Column {
                     id: listaDiag
+                    objectName: "listaDiag"
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.top: parent.top
@@ -547,6 +548,7 @@ Item {
                         model: parent.parent.lista
                         delegate: Text {
                             required property var modelData
+                            objectName: "diagnostico"
                             width: listaDiag.width
                             text: "\u2022 " + (modelData.message || "")
                             textFormat: Text.PlainText

@@ -33,6 +33,11 @@ TestCase {
         signalName: "fallo"
     }
 
+    SignalSpy {
+        id: avisos
+        signalName: "aviso"
+    }
+
     function escribirMod(id, manifiesto) {
         const m = Object.assign({ id: id, version: "1.0" }, manifiesto);
         archivosPrueba.escribir("data/mods/mods/" + id + "/mod.json", JSON.stringify(m));
@@ -110,6 +115,7 @@ TestCase {
         if (modeloMods.profile !== "launcher")
             modeloMods.cambiarPerfil("launcher");
         fallos.clear();
+        avisos.clear();
     }
 
     function cleanupTestCase() {
@@ -124,6 +130,7 @@ TestCase {
         verify(pagina);
         compare(modeloMods.mods.length, 4, modeloMods.lastError);
         fallos.target = pagina;
+        avisos.target = pagina;
         waitForRendering(pagina);
         archivosPrueba.borrar("tools/mods/calls.jsonl");
         return pagina;
@@ -270,6 +277,81 @@ TestCase {
         verify(buscar(pagina, "vacio").visible);
         compare(buscar(pagina, "activarTodos").enabled, false);
         compare(llamadas().length, 0);
+    }
+
+    // Check: the notice counts the planned mods and the checks, or a plan with an error is
+    // reported; either way the panel lists the checks, warnings and errors in their colours.
+    function test_comprobar_data() {
+        return [
+            { tag: "warnings only", habilitados: ["alpha", "gamma"], aviso: Tema.tf("modsCheckResult", 1, 1),
+              mensajes: ["gamma is not a valid mod and was left out"], avisos: [true] },
+            { tag: "an error", habilitados: ["alpha", "beta", "gamma"], fallo: "first issue",
+              mensajes: ["first issue", "second issue", "third issue", "gamma is not a valid mod and was left out"],
+              avisos: [false, false, true, true] }
+        ];
+    }
+
+    function test_comprobar(fila) {
+        archivosPrueba.escribir("data/mods/profiles/launcher.json", JSON.stringify({ enabled: fila.habilitados }));
+        const pagina = crearPagina();
+        const panel = buscar(pagina, "comprobaciones");
+        pulsar(buscar(pagina, "comprobar"));
+        if (fila.fallo) {
+            compare(avisos.count, 0);
+            compare(fallos.count, 1);
+            compare(fallos.signalArguments[0][0], Tema.t("modsError"));
+            compare(fallos.signalArguments[0][1], fila.fallo);
+        } else {
+            compare(fallos.count, 0);
+            compare(avisos.count, 1);
+            compare(avisos.signalArguments[0][0], fila.aviso);
+        }
+        verify(panel.visible);
+        const lineas = Array.from(buscar(panel, "listaDiag").children).filter(t => t.objectName === "diagnostico");
+        compare(lineas.map(t => t.text), fila.mensajes.map(m => "\u2022 " + m));
+        compare(lineas.map(t => Qt.colorEqual(t.color, Tema.aviso)), fila.avisos);
+        compare(lineas.map(t => Qt.colorEqual(t.color, Tema.mal)), fila.avisos.map(a => !a));
+    }
+
+    // Restore original on a staged plan: done, the notice and the model's text stay on the
+    // message line after the model's refresh; refused, the error dialog and the error there.
+    function test_restaurar_data() {
+        return [
+            { tag: "restored", aviso: Tema.t("modsRestoreDone"),
+              mensaje: "Original files restored; the staged mods were removed.", activo: false },
+            { tag: "refused", control: { deactivate: { exit: 3, stderr: "tool refused" } },
+              fallo: "tool refused", mensaje: "tool refused", activo: true }
+        ];
+    }
+
+    function test_restaurar(fila) {
+        archivosPrueba.escribir("data/mods/state.json", JSON.stringify({
+            activePlan: { planId: "p1", selectedElf: "", selectedRunner: "", mods: ["alpha"] },
+            staging: "staging/p1", profile: "launcher" }));
+        const pagina = crearPagina();
+        const restaurar = buscar(pagina, "restaurar");
+        verify(modeloMods.active);
+        if (fila.control)
+            archivosPrueba.escribir("tools/mods/standin-control.json", JSON.stringify(fila.control));
+        pulsar(restaurar);
+        compare(ordenes(["deactivate"]).length, 1);
+        compare(modeloMods.active, fila.activo);
+        compare(restaurar.enabled, fila.activo);
+        const mensaje = buscar(pagina, "mensaje");
+        verify(mensaje.visible);
+        compare(mensaje.text, fila.mensaje);
+        if (fila.fallo) {
+            compare(avisos.count, 0);
+            compare(fallos.count, 1);
+            compare(fallos.signalArguments[0][0], Tema.t("modsRestoreFailed"));
+            compare(fallos.signalArguments[0][1], fila.fallo);
+            verify(Qt.colorEqual(mensaje.color, Tema.mal));
+        } else {
+            compare(fallos.count, 0);
+            compare(avisos.count, 1);
+            compare(avisos.signalArguments[0][0], fila.aviso);
+            verify(Qt.colorEqual(mensaje.color, Tema.textoTenue));
+        }
     }
 
     // A switch the tool refuses: the error dialog is asked for and the switch shows the real
