@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the Controls, Cheats, Other and Accessibility pages to PNG files under Xvfb, on the
 # demo checkout: the Controls page with clashing keys (and F1 bound) and again with the capture
-# layer open, the Cheats page with some cheats on, the Other page with a cover set.
+# layer open (after "Keyboard keys" scrolled to the keyboard section), the Cheats page with some
+# cheats on, the Other page with a cover set, the Accessibility page with hold off and on.
 #   scripts/capture-controls.sh [out-dir]
 # Default out-dir: "controles" in the build folder ($KAL_BUILD_DIR, default build/).
 set -euo pipefail
@@ -10,7 +11,7 @@ BUILD_DIR="${KAL_BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   KAL_BUILD_DIR="$BUILD_DIR" bash scripts/build.sh
 fi
-cmake --build "$BUILD_DIR" --target kal-launcher kal-session kal-demo-checkout kal-fake-runner
+cmake --build "$BUILD_DIR" --target kal-launcher kal-session kal-demo-checkout kal-fake-runner -j2
 BIN="$(cd "$BUILD_DIR/bin" && pwd)"
 OUT="${1:-$BUILD_DIR/controles}"
 mkdir -p "$OUT"
@@ -30,7 +31,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 casa() { # <name> <lines…>
   local c="$work/casa-$1"
   shift
-  mkdir -p "$c/config/kal-native-pc" "$c/data/kal-native-pc/Launcher"
+  mkdir -p "$c/config/kal-native-pc" "$c/data/kal-native-pc/Launcher" "$c/cache"
   cp -f "$work/portada.png" "$c/data/kal-native-pc/Launcher/portada.png"
   { echo "[ajustes]"; for l in "$@"; do echo "$l"; done; } > "$c/config/kal-native-pc/Launcher.conf"
   echo "$c"
@@ -40,7 +41,7 @@ captura() { # <home> <tab> <language> <height> <name>
   (cd "$work/listo" && HOME="$1" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data" \
      XDG_CACHE_HOME="$1/cache" VELKARN_CAPTURA="$OUT/$5.png" VELKARN_CAPTURA_PESTANA="$2" \
      VELKARN_CAPTURA_IDIOMA="$3" VELKARN_CAPTURA_ALTO="$4" \
-     xvfb-run -a -s "-screen 0 1920x2400x24 -nolisten tcp" "$work/listo/launcher/kal-launcher")
+     xvfb-run -a -s "-screen 0 1920x3400x24 -nolisten tcp" "$work/listo/launcher/kal-launcher")
   echo "$OUT/$5.png"
 }
 
@@ -48,43 +49,42 @@ captura() { # <home> <tab> <language> <height> <name>
 conflicto='teclas="{\"circle\":[70,87],\"select\":[290]}"'
 c="$(casa controles "$conflicto" 'mando="{\"cross\":[7,5]}"')"
 captura "$c" 4 en 0 controles-en-conflicto
-captura "$c" 4 en 2200 controles-en-conflicto-alto
+captura "$c" 4 en 3250 controles-en-conflicto-alto
 c="$(casa trucos 'trucos="inmortal,furia,extras"')"
-captura "$c" 5 en 0 trucos-en
+captura "$c" 5 en 1000 trucos-en
 captura "$c" 5 es 0 trucos-es
-c="$(casa otros)"
+c="$(casa otros 'textoJuego=en')"
 printf 'portada=%s\n' "$c/data/kal-native-pc/Launcher/portada.png" >> "$c/config/kal-native-pc/Launcher.conf"
 captura "$c" 6 en 1500 otros-en
 captura "$c" 6 tr 1500 otros-tr
 c="$(casa accesibilidad 'qteHold=false' 'qteHoldL1=true')"
-captura "$c" 8 en 0 accesibilidad-en-hold-apagado
+captura "$c" 8 en 1100 accesibilidad-en-hold-apagado
 c="$(casa accesibilidad2 'qteHold=true')"
-captura "$c" 8 de 0 accesibilidad-de
+captura "$c" 8 de 1100 accesibilidad-de
 
-# The capture layer: the launcher on the Controls page in a display of its own, a click on the
-# first keyboard slot of the first action shown, and a picture of the screen.
-c="$(casa captura "$conflicto")"
-pantalla=":$((90 + RANDOM % 100))"
-Xvfb "$pantalla" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
-(cd "$work/listo" && DISPLAY="$pantalla" HOME="$c" XDG_CONFIG_HOME="$c/config" \
-   XDG_DATA_HOME="$c/data" XDG_CACHE_HOME="$c/cache" VELKARN_CAPTURA_PESTANA=4 \
-   "$work/listo/launcher/kal-launcher") &
+# The capture layer: the launcher on the Controls page in a display of its own; "Keyboard keys"
+# scrolls to the keyboard section (picture), then a click on the first key slot of the first
+# action opens the capture (picture). The points are window coordinates of the English layout
+# at the window's own size.
+cat > "$work/capa.sh" <<'EOF2'
+set -euo pipefail
+launcher="$1" out="$2"
+"$launcher" &
 lanzador=$!
-for _ in $(seq 50); do
-  ventana="$(DISPLAY="$pantalla" xdotool search --name . 2>/dev/null | tail -1 || true)"
-  [ -n "$ventana" ] && break
-  sleep 0.2
-done
+trap 'kill "$lanzador" 2>/dev/null || true; wait "$lanzador" 2>/dev/null || true' EXIT
+ventana="$(timeout 60 xdotool search --sync --onlyvisible --name '^Kaldrith' | head -1)"
+sleep 4
+xdotool mousemove --window "$ventana" "${BOTON_X:-1136}" "${BOTON_Y:-153}" click 1
 sleep 2
-eval "$(DISPLAY="$pantalla" xdotool getwindowgeometry --shell "$ventana")"
-# The page's slot column sits at the right of the page frame; the first controller row is
-# found by the fixed layout of the rows above it (see the Controls page).
-DISPLAY="$pantalla" xdotool mousemove --window "$ventana" $((WIDTH - ${SLOT_X:-250})) ${SLOT_Y:-560} click 1
-sleep 1
-DISPLAY="$pantalla" import -window root "$OUT/controles-en-captura.png"
+import -window "$ventana" "$out/controles-en-teclado.png"
+xdotool mousemove --window "$ventana" "${SLOT_X:-1032}" "${SLOT_Y:-247}" click 1
+sleep 2
+import -window "$ventana" "$out/controles-en-captura.png"
+EOF2
+c="$(casa captura "$conflicto")"
+(cd "$work/listo" && HOME="$c" XDG_CONFIG_HOME="$c/config" XDG_DATA_HOME="$c/data" \
+   XDG_CACHE_HOME="$c/cache" VELKARN_CAPTURA_PESTANA=4 \
+   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+   bash "$work/capa.sh" "$work/listo/launcher/kal-launcher" "$OUT")
+echo "$OUT/controles-en-teclado.png"
 echo "$OUT/controles-en-captura.png"
-kill "$lanzador" 2>/dev/null || true
-wait "$lanzador" 2>/dev/null || true

@@ -95,8 +95,9 @@ Item {
             guardar(Teclas.asignar(esMando ? mapaMando : mapa, id, indice, 0), esMando);
     }
 
+    // Scrolls so that the keyboard heading (below its 22-pixel gap) sits 8 pixels below the top.
     function irAlTeclado() {
-        const destino = seccionTeclado.y - 8;
+        const destino = seccionTeclado.y + seccionTeclado.espacioArriba - 8;
         desplazable.contentY = Math.max(0, Math.min(destino, desplazable.contentHeight - desplazable.height));
     }
 
@@ -113,10 +114,12 @@ Item {
         property bool conBoton: false
         property bool botonHabilitado: true
         property string nombreBoton
+        // The gap above the heading, part of this item.
+        readonly property int espacioArriba: 22
         signal pulsado()
 
         width: parent ? parent.width : 600
-        height: 22 + Math.max(tituloEnc.implicitHeight, conBoton ? 36 : 0)
+        height: espacioArriba + Math.max(tituloEnc.implicitHeight, conBoton ? 36 : 0)
 
         Text {
             id: tituloEnc

@@ -197,6 +197,6 @@ TestCase {
         desplazable.contentY = 0;
         mouseClick(findChild(p, "tecladoAtajoBoton"));
         const seccion = findChild(p, "seccionTeclado");
-        compare(desplazable.contentY, Math.min(seccion.y - 8, desplazable.contentHeight - desplazable.height));
+        compare(desplazable.contentY, Math.min(seccion.y + 22 - 8, desplazable.contentHeight - desplazable.height));
     }
 }
