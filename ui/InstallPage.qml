@@ -146,6 +146,7 @@ Item {
 
     FileDialog {
         id: dialogoIso
+        objectName: "dialogoIso"
         title: Tema.t("instPickIso")
         fileMode: FileDialog.OpenFiles
         nameFilters: ["ISO / CHD (*.iso *.ISO *.chd *.CHD)", "* (*)"]
@@ -294,6 +295,7 @@ Item {
                         spacing: 4
 
                         Text {
+                            objectName: "etiquetaDisco"
                             width: parent.width
                             textFormat: Text.PlainText
                             text: (bloqueDisco.bueno ? "✔  " : "✖  ") + (bloqueDisco.modelData.label || bloqueDisco.modelData.path)
@@ -333,6 +335,7 @@ Item {
                 }
 
                 Text {
+                    objectName: "esperaHerramientas"
                     visible: pagina.pendingIsos.length > 0
                     width: parent.width
                     text: Tema.t("instIsoWaitTools")

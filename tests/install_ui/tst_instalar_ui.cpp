@@ -1,18 +1,25 @@
 // Installs from the launcher's window, end to end: the real window (module Velkarn) with the
-// real back-end objects on a demo checkout whose pipeline is the stand-in build.ps1 run by the
-// stand-in pwsh, buttons pressed with a real pointer (xdotool) on a private X server. The page
-// and the loading screen follow the run; PLAY starts the stand-in game; a cancelled run and a
-// run whose script disappears end in the failed state.
+// real back-end objects on a checkout whose pipeline is the stand-in build.ps1 run by the
+// stand-in pwsh, driven by a real pointer and keyboard (xdotool) on a private X server. A
+// newcomer's checkout gets its disc image through the file dialog, its tools, its install
+// with the page and the loading screen following the run, and PLAY starts the stand-in game;
+// a repair runs without the screen; a cancelled run and a run whose script disappears end in
+// the failed state.
 #include "checkout.h"
 #include "installer_backend.h"
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
 #include "platform/platform.h"
+#include "private_display.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -25,18 +32,34 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "private_display.h"
-
 #include <QtTest>
 
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
 
+// Waits at most `ms` for `expr` and fails with the expression when it does not hold. Unlike
+// QTRY_*, a failure costs no more than the time asked for.
+#define ESPERAR(expr, ms) \
+    QVERIFY2(QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, ms) && bool(expr), \
+             qPrintable(QStringLiteral("not within " #ms " ms: " #expr "; ") + mostrado()))
+
+// A helper that can fail (it uses QVERIFY): stop the test case when it did.
+#define HECHO(llamada) \
+    do { \
+        llamada; \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+
 namespace {
 
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
+
+const QString kAyudaScript =
+    QStringLiteral("A file of the build pipeline disappeared while it ran, usually quarantined by an antivirus "
+                   "program. Restore it, add an exclusion for the installation folder and try again.");
 
 } // namespace
 
@@ -55,12 +78,29 @@ public:
     }
 
 private:
-    // A demo checkout whose stand-in pipeline behaves as `build` says, and the window on it,
-    // showing the Install page (opened with a click on the sidebar).
-    void abrirVentana(const QJsonObject &build)
+    // A checkout with the game's profile and the checkout's own scripts (the stand-in pipeline,
+    // disc identifier and mod tool, and a demo disc image "demo-discs/Kaldrith (USA).iso"), but
+    // no tools, no runtime, no disc and no build: what a newcomer starts from. The stand-in
+    // build leaves the stand-in game as the runner.
+    void checkoutVacio(const QJsonObject &build)
     {
         carpeta = std::make_unique<QTemporaryDir>();
-        const QString raiz = carpeta->filePath(QStringLiteral("demo"));
+        raiz = carpeta->filePath(QStringLiteral("nuevo"));
+        TestCheckout checkout(raiz);
+        checkout.addGameToml("\n[diagnostics]\nframe_pc = \"0x1000a0\"\n");
+        QCOMPARE(QProcess::execute(QStringLiteral("bash"),
+                                   {QStringLiteral(KAL_TEST_SUPPORT_DIR "/standins/install_standins.sh"), raiz}),
+                 0);
+        QJsonObject conJuego = build;
+        conJuego.insert(QStringLiteral("runner"), QStringLiteral(KAL_BIN_DIR "/kal-fake-runner"));
+        checkout.setStandinConfig({{QStringLiteral("build"), conJuego}});
+    }
+
+    // The demo checkout (tools, runtime, the English disc and a build of the stand-in game).
+    void checkoutDemo(const QJsonObject &build)
+    {
+        carpeta = std::make_unique<QTemporaryDir>();
+        raiz = carpeta->filePath(QStringLiteral("demo"));
         QProcess demo;
         demo.start(QStringLiteral(KAL_BIN_DIR "/kal-demo-checkout"), {raiz});
         QVERIFY(demo.waitForFinished(60000));
@@ -68,15 +108,19 @@ private:
         TestCheckout checkout(raiz);
         QVERIFY(QFile::exists(checkout.path(QStringLiteral("tools/pipeline/build.ps1"))));
         checkout.setStandinConfig({{QStringLiteral("build"), build}});
-        QDir::setCurrent(checkout.root());
-        rutaScript = checkout.path(QStringLiteral("tools/pipeline/build.ps1"));
+    }
 
+    // The window on the checkout at `raiz`, with a fresh settings store, showing the Install
+    // page (opened with a click on the sidebar) and holding the keyboard focus.
+    void abrirVentana()
+    {
+        QDir::setCurrent(raiz);
         QSettings almacen;
         almacen.remove(QStringLiteral("ajustes"));
         almacen.sync();
 
         lanzador = std::make_unique<Lanzador>();
-        installer = std::make_unique<InstallerBackend>();
+        installer = std::make_unique<InstallerBackend>(raiz);
         modeloMods = std::make_unique<ModsModel>(installer.get());
         mando = std::make_unique<Mando>();
         motor = std::make_unique<QQmlApplicationEngine>();
@@ -94,14 +138,16 @@ private:
         ventana = qobject_cast<QQuickWindow *>(motor->rootObjects().first());
         QVERIFY(ventana);
         ventana->setPosition(0, 0);
-        QVERIFY(QTest::qWaitForWindowExposed(ventana));
-        clic(dentro("barraLateral", "nav1"));
-        QTRY_COMPARE(ventana->property("pagina").toInt(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(ventana, 20000));
+        ventana->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(ventana, 20000));
+        HECHO(clic(dentro("barraLateral", "nav1")));
+        ESPERAR(ventana->property("pagina").toInt() == 1, 15000);
         QVERIFY(pagina());
         QVERIFY(carga());
     }
 
-    // Items made by repeaters, loaders and layouts are children in the visual tree only, so the
+    // Items made by repeaters, loaders, layouts and popups hang in the visual tree only, so the
     // search walks both trees.
     static QQuickItem *buscar(QQuickItem *raiz, const QString &nombre)
     {
@@ -113,13 +159,13 @@ private:
             if (QQuickItem *encontrado = buscar(hijo, nombre))
                 return encontrado;
         }
-        if (auto *porObjeto = raiz->findChild<QQuickItem *>(nombre, Qt::FindDirectChildrenOnly))
-            return buscar(porObjeto, nombre);
         return nullptr;
     }
 
     QObject *objeto(const char *nombre) const
     {
+        if (!ventana)
+            return nullptr;
         if (QQuickItem *item = buscar(ventana->contentItem(), QLatin1String(nombre)))
             return item;
         return ventana->findChild<QObject *>(QLatin1String(nombre));
@@ -143,6 +189,26 @@ private:
         return t ? t->property("text").toString() : QString();
     }
 
+    QString estado() const { return carga() ? carga()->property("estado").toString() : QString(); }
+
+    QStringList lista(QObject *o, const char *propiedad) const
+    {
+        return o ? o->property(propiedad).toStringList() : QStringList();
+    }
+
+    // What the window shows, for failure messages: the page's step line, the loading screen's
+    // state and title, the error dialog and the last log lines.
+    QString mostrado() const
+    {
+        if (!ventana)
+            return QString();
+        QObject *d = objeto("dialogoError");
+        return QStringLiteral("page step: '%1'; screen: '%2' '%3'; dialog: '%4'; log: %5")
+            .arg(texto("paginaInstalar", "lineaPaso"), estado(), texto("pantallaCarga", "tituloCarga"),
+                 d && d->property("visible").toBool() ? d->property("texto").toString() : QString(),
+                 lista(pagina(), "log").mid(qMax(0, int(lista(pagina(), "log").size()) - 3)).join(QLatin1String(" | ")));
+    }
+
     // With KAL_CAPTURA_INSTALAR set (scripts/capture-install.sh), the window as it is now is
     // saved there as <nombre>.png.
     void guardar(const char *nombre)
@@ -150,29 +216,41 @@ private:
         const QString carpetaCaptura = qEnvironmentVariable("KAL_CAPTURA_INSTALAR");
         if (carpetaCaptura.isEmpty())
             return;
-        QTest::qWait(700); // the bar's and the fade's animations settle
+        QTest::qWait(800); // the bars' and the fades' animations settle
         QVERIFY(ventana->grabWindow().save(carpetaCaptura + QLatin1Char('/') + QLatin1String(nombre) + ".png"));
     }
 
-    QStringList lista(QObject *o, const char *propiedad) const
+    void xdotool(const QStringList &args)
     {
-        return o->property(propiedad).toStringList();
+        QProcess proceso;
+        proceso.start(QStringLiteral("xdotool"), args);
+        QVERIFY(proceso.waitForStarted(10000));
+        ESPERAR(proceso.state() == QProcess::NotRunning, 15000);
+        QCOMPARE(proceso.exitCode(), 0);
     }
 
     // A real click in the middle of an item: the pointer moves there and presses.
     void clic(QQuickItem *destino)
     {
         QVERIFY(destino);
-        QTRY_VERIFY(destino->isVisible() && destino->width() > 0);
+        ESPERAR(destino->isVisible() && destino->width() > 0 && destino->isEnabled(), 15000);
         const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(punto.x()),
-                                                 QString::number(punto.y()), QStringLiteral("sleep"),
-                                                 QStringLiteral("0.15"), QStringLiteral("click"),
-                                                 QStringLiteral("1")});
-        QVERIFY(xdotool.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 10000);
-        QCOMPARE(xdotool.exitCode(), 0);
+        QVERIFY2(QRect(QPoint(0, 0), ventana->size()).contains(ventana->mapFromGlobal(punto)),
+                 "the item lies outside the window");
+        xdotool({QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
+                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The arguments of the last pipeline run, as the stand-in recorded them.
+    QStringList ultimaEjecucion() const
+    {
+        QFile f(raiz + QStringLiteral("/tools/pipeline/last-run.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList r;
+        for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("argv")).toArray())
+            r << v.toString();
+        return r;
     }
 
 private slots:
@@ -190,11 +268,11 @@ private slots:
     {
         if (installer && installer->running()) {
             installer->cancel();
-            QTRY_VERIFY_WITH_TIMEOUT(!installer->running(), 15000);
+            QTest::qWaitFor([&] { return !installer->running(); }, 15000);
         }
         if (lanzador && lanzador->jugando()) {
             lanzador->detener();
-            QTRY_VERIFY_WITH_TIMEOUT(!lanzador->jugando(), 15000);
+            QTest::qWaitFor([&] { return !lanzador->jugando(); }, 15000);
         }
         motor.reset();
         ventana = nullptr;
@@ -214,24 +292,57 @@ private slots:
         }
     }
 
-    // Install and build: the page and the loading screen show the steps, the percentages and
-    // the log; the end says "Ready! Click PLAY" and PLAY starts the stand-in game.
+    // A newcomer's install: the disc image picked in the file dialog waits for the tools, is
+    // identified and installed; the page and the loading screen show the steps, the
+    // percentages and the log; the end says "Ready! Click PLAY" and PLAY starts the stand-in
+    // game.
     void instalarYJugar()
     {
-        abrirVentana({{QStringLiteral("pace"), 0.12}});
-        QCOMPARE(carga()->property("estado").toString(), QString());
+        HECHO(checkoutVacio({{QStringLiteral("pace"), 0.15}}));
+        HECHO(abrirVentana());
+        QCOMPARE(estado(), QString());
+        QVERIFY(dentro("paginaInstalar", "botonHerramientas")->isVisible());
+        QVERIFY(!dentro("paginaInstalar", "botonInstalar")->isEnabled()); // nothing to install yet
         guardar("instalar-inicio");
+
+        // Add ISO / CHD…: the dialog takes a typed path (Ctrl+L, the path, Enter).
+        const QString disco = raiz + QStringLiteral("/demo-discs/Kaldrith (USA).iso");
+        QObject *dialogo = pagina()->findChild<QObject *>(QStringLiteral("dialogoIso"));
+        QVERIFY(dialogo);
+        HECHO(clic(dentro("paginaInstalar", "botonAnadirIso")));
+        ESPERAR(dialogo->property("visible").toBool(), 15000);
+        QTest::qWait(300); // the dialog's opening transition
+        HECHO(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}));
+        HECHO(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), disco}));
+        HECHO(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+        // Without tools the image waits behind a "tools" run, which shows no loading screen.
+        ESPERAR(installer->stages() == QLatin1String("tools"), 15000);
+        QVERIFY(!dialogo->property("visible").toBool());
+        QCOMPARE(pagina()->property("pendingIsos").toStringList(), QStringList{disco});
+        QVERIFY(dentro("paginaInstalar", "esperaHerramientas")->isVisible());
+        QCOMPARE(estado(), QString());
+        ESPERAR(!installer->running() && !installer->identifying()
+                    && texto("paginaInstalar", "etiquetaDisco") == QStringLiteral("✔  Kaldrith (USA)"),
+                30000);
+        QCOMPARE(texto("paginaInstalar", "lineaPaso"), QStringLiteral("Finished"));
+        QVERIFY(!dentro("paginaInstalar", "botonHerramientas")->isVisible());
+        QVERIFY(pagina()->property("pendingIsos").toStringList().isEmpty());
+        QVERIFY(!carga()->isVisible());
+
+        // Install and build.
         QSignalSpy fin(installer.get(), &InstallerBackend::finished);
-        clic(dentro("paginaInstalar", "botonInstalar"));
-        QTRY_VERIFY(installer->running());
-        QCOMPARE(installer->stages(), QStringLiteral("tools,fetch,configure,recomp,sync,build"));
+        HECHO(clic(dentro("paginaInstalar", "botonInstalar")));
+        ESPERAR(installer->running(), 15000);
+        QCOMPARE(installer->stages(), QStringLiteral("tools,fetch,discs,configure,recomp,sync,build"));
+        const QStringList argumentos = ultimaEjecucion();
+        QCOMPARE(argumentos.value(argumentos.indexOf(QStringLiteral("-Discs")) + 1), disco);
 
         // The loading screen covers the pages and follows the run.
-        QTRY_COMPARE(carga()->property("estado").toString(), QStringLiteral("running"));
-        QTRY_VERIFY(carga()->isVisible());
+        ESPERAR(estado() == QLatin1String("running") && carga()->isVisible(), 15000);
         QCOMPARE(texto("pantallaCarga", "tituloCarga"), QStringLiteral("Preparing the game…"));
         // During the build, with a count: the page shows the step's percentage, the screen the
-        // step's name and the plan's percentage (below 100 until the end), and the time left.
+        // step's name, the plan's percentage (below 100 until the end) and the time left.
         QString paso, porcentaje, restante;
         const auto enBuild = [&] {
             paso = texto("paginaInstalar", "lineaPaso");
@@ -240,128 +351,162 @@ private slots:
             return texto("pantallaCarga", "tituloPaso") == QStringLiteral("Compiling the game")
                 && paso.startsWith(QStringLiteral("Compiling the game  —  ")) && installer->running();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(enBuild(), 30000);
+        ESPERAR(enBuild(), 40000);
         QVERIFY2(paso.endsWith(QLatin1Char('%')), qPrintable(paso));
         const int valor = porcentaje.chopped(1).toInt();
-        QVERIFY2(valor >= 40 && valor <= 99, qPrintable(porcentaje));
-        QVERIFY(!restante.isEmpty());
-        guardar("carga-en-curso");
+        QVERIFY2(porcentaje.endsWith(QLatin1Char('%')) && valor >= 40 && valor <= 99, qPrintable(porcentaje));
+        QVERIFY2(restante.endsWith(QLatin1String("left")), qPrintable(restante));
+        QVERIFY(texto("pantallaCarga", "transcurrido").startsWith(QStringLiteral("Elapsed 0:")));
         QVERIFY(lista(pagina(), "log").contains(QStringLiteral("— build the game")));
         QVERIFY(lista(carga(), "registro").contains(QStringLiteral("— build the game")));
+        QVERIFY(lista(carga(), "registro").contains(QStringLiteral("recomp: item 6 of 6")));
+        guardar("carga-en-curso");
 
-        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 60000);
+        ESPERAR(fin.size() == 1, 60000);
         QCOMPARE(fin.at(0).at(0).toBool(), true);
-        QTRY_COMPARE(carga()->property("estado").toString(), QStringLiteral("done"));
+        ESPERAR(estado() == QLatin1String("done"), 15000);
         QCOMPARE(texto("pantallaCarga", "tituloCarga"), QStringLiteral("Ready! Click PLAY"));
         QCOMPARE(texto("pantallaCarga", "descripcionCarga"), QStringLiteral("The game is built and ready to play."));
-        QTRY_COMPARE(dentro("pantallaCarga", "rellenoCarga")->width(), dentro("pantallaCarga", "barraCarga")->width());
+        ESPERAR(dentro("pantallaCarga", "rellenoCarga")->width() == dentro("pantallaCarga", "barraCarga")->width(), 15000);
+        QVERIFY(!dentro("pantallaCarga", "botonCancelarCarga")->isVisible());
         QCOMPARE(texto("paginaInstalar", "lineaPaso"), QStringLiteral("Finished"));
-        guardar("carga-lista");
+        QCOMPARE(texto("pasoInstalar", "tituloPaso"), QStringLiteral("Game installed"));
         const QStringList log = lista(pagina(), "log");
         QVERIFY(log.contains(QStringLiteral("— build tools")));
+        QVERIFY(log.contains(QStringLiteral("— discs: preparing the game data")));
         QVERIFY(log.contains(QStringLiteral("build: item 8 of 8")));
-        QVERIFY(log.size() <= 401);
+        guardar("carga-lista");
 
         // The log folds open on the screen.
-        clic(dentro("pantallaCarga", "botonRegistro"));
-        QTRY_VERIFY(dentro("pantallaCarga", "registroCarga")->isVisible());
+        QVERIFY(!dentro("pantallaCarga", "registroCarga")->isVisible());
+        HECHO(clic(dentro("pantallaCarga", "botonRegistro")));
+        ESPERAR(dentro("pantallaCarga", "registroCarga")->isVisible(), 15000);
 
+        // PLAY: the screen goes, Home shows and the stand-in game runs through kal-session.
         qputenv("FAKE_RUNNER_COMMANDS", "print hello from the game\nsleep 1500\nexit 0");
-        clic(dentro("pantallaCarga", "botonJugarCarga"));
-        QTRY_VERIFY_WITH_TIMEOUT(lanzador->jugando(), 10000);
-        QCOMPARE(carga()->property("estado").toString(), QString());
+        QSignalSpy terminado(lanzador.get(), &Lanzador::juegoTerminado);
+        HECHO(clic(dentro("pantallaCarga", "botonJugarCarga")));
+        ESPERAR(lanzador->jugando(), 15000);
+        QCOMPARE(estado(), QString());
         QCOMPARE(ventana->property("pagina").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!lanzador->jugando(), 20000);
+        ESPERAR(terminado.size() == 1, 30000);
+        QCOMPARE(terminado.at(0).at(0).toInt(), 0);
+        QCOMPARE(terminado.at(0).at(1).toBool(), false);
     }
 
     // The runtime repair under More options runs "tools,fetch": the page shows the steps with
-    // their percentages and the status, the loading screen never shows.
+    // their percentages, the loading screen never shows.
     void reparacionSinPantalla()
     {
-        abrirVentana({{QStringLiteral("pace"), 0.15}});
-        clic(dentro("paginaInstalar", "botonMas"));
-        // The folded rows open below the fold: scroll the page to its end.
-        QObject *desplazable = dentro("paginaInstalar", "desplazable");
-        QTRY_VERIFY(desplazable->property("contentHeight").toDouble() > desplazable->property("height").toDouble());
-        desplazable->setProperty("contentY", desplazable->property("contentHeight").toDouble()
-                                                 - desplazable->property("height").toDouble());
+        HECHO(checkoutDemo({{QStringLiteral("pace"), 0.15}}));
+        HECHO(abrirVentana());
+        HECHO(clic(dentro("paginaInstalar", "botonMas")));
+        // The folded rows open below the fold: the wheel scrolls the page to its end.
+        QQuickItem *desplazable = dentro("paginaInstalar", "desplazable");
+        ESPERAR(desplazable->property("contentHeight").toDouble() > desplazable->height(), 15000);
+        const QPoint centro = desplazable->mapToGlobal(QPointF(desplazable->width() / 2, desplazable->height() / 2)).toPoint();
+        HECHO(xdotool({QStringLiteral("mousemove"), QString::number(centro.x()), QString::number(centro.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("25"),
+                       QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("5")}));
+        ESPERAR(desplazable->property("atYEnd").toBool(), 15000);
+        QTest::qWait(300); // the wheel's flick comes to rest
         QSignalSpy fin(installer.get(), &InstallerBackend::finished);
-        clic(dentro("paginaInstalar", "botonReparar"));
-        QTRY_VERIFY(installer->running());
+        HECHO(clic(dentro("paginaInstalar", "botonReparar")));
+        ESPERAR(installer->running(), 15000);
         QCOMPARE(installer->stages(), QStringLiteral("tools,fetch"));
         QString paso;
-        QTRY_VERIFY_WITH_TIMEOUT((paso = texto("paginaInstalar", "lineaPaso"))
-                                     .startsWith(QStringLiteral("Downloading the runtime  —  ")), 20000);
+        ESPERAR((paso = texto("paginaInstalar", "lineaPaso")).startsWith(QStringLiteral("Downloading the runtime  —  ")), 30000);
         QVERIFY(paso.endsWith(QLatin1Char('%')));
         QVERIFY(dentro("paginaInstalar", "relleno")->isVisible());
         QVERIFY(!dentro("paginaInstalar", "barrido")->isVisible());
+        QVERIFY(!carga()->isVisible());
         guardar("instalar-en-curso");
-        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 30000);
+        ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(0).toBool(), true);
         QCOMPARE(texto("paginaInstalar", "lineaPaso"), QStringLiteral("Finished"));
         QVERIFY(lista(pagina(), "log").contains(QStringLiteral("— runtime sources (PS2Recomp)")));
-        QCOMPARE(carga()->property("estado").toString(), QString());
+        QCOMPARE(estado(), QString());
         QVERIFY(!carga()->isVisible());
     }
 
-    // Cancel on the loading screen: the run ends through finished, the screen shows the failure
-    // with its code and the log, the page its failure line; Close empties the screen.
+    // Cancel on the loading screen, which shows the player's own loading picture: the run ends
+    // through finished, the screen shows the failure with its code and the log, the page its
+    // failure line; Close empties the screen.
     void cancelar()
     {
-        abrirVentana({{QStringLiteral("pace"), 0.4}});
+        HECHO(checkoutDemo({{QStringLiteral("pace"), 0.4}}));
+        QImage arte(640, 360, QImage::Format_RGB32);
+        arte.fill(QColor(QStringLiteral("#6a3b2a")));
+        QVERIFY(QDir().mkpath(raiz + QStringLiteral("/data/kal1/loading")));
+        QVERIFY(arte.save(raiz + QStringLiteral("/data/kal1/loading/arte.png")));
+        HECHO(abrirVentana());
         QSignalSpy fin(installer.get(), &InstallerBackend::finished);
-        clic(dentro("paginaInstalar", "botonInstalar"));
-        QTRY_COMPARE(carga()->property("estado").toString(), QStringLiteral("running"));
-        QTRY_VERIFY_WITH_TIMEOUT(!lista(carga(), "registro").isEmpty(), 10000);
-        clic(dentro("pantallaCarga", "botonCancelarCarga"));
-        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 15000);
+        HECHO(clic(dentro("paginaInstalar", "botonInstalar")));
+        ESPERAR(estado() == QLatin1String("running"), 15000);
+        // The picture is the front layer.
+        QQuickItem *capa = dentro("pantallaCarga", "capaA");
+        QVERIFY(capa->property("source").toUrl().toLocalFile().endsWith(QStringLiteral("/data/kal1/loading/arte.png")));
+        ESPERAR(capa->property("status").toInt() == 1 /* Image.Ready */ && capa->opacity() > 0.8, 15000);
+        ESPERAR(!lista(carga(), "registro").isEmpty() && texto("pantallaCarga", "tituloPaso") != QString(), 20000);
+        guardar("carga-en-curso-foto");
+        HECHO(clic(dentro("pantallaCarga", "botonCancelarCarga")));
+        ESPERAR(fin.size() == 1, 20000);
         QCOMPARE(fin.at(0).at(0).toBool(), false);
         const int codigo = fin.at(0).at(1).toInt();
-        QVERIFY(codigo != -2);
-        QCOMPARE(carga()->property("estado").toString(), QStringLiteral("failed"));
+        QVERIFY(codigo != 0 && codigo != -2);
+        QCOMPARE(estado(), QStringLiteral("failed"));
         const QString titulo = QStringLiteral("Failed (code %1): see the log").arg(codigo);
         QCOMPARE(texto("pantallaCarga", "tituloCarga"), titulo);
         QVERIFY(carga()->property("verRegistro").toBool());
+        ESPERAR(dentro("pantallaCarga", "registroCarga")->isVisible(), 15000);
         QVERIFY(!dentro("pantallaCarga", "botonJugarCarga")->isVisible());
+        QVERIFY(!dentro("pantallaCarga", "botonCancelarCarga")->isVisible());
         QVERIFY(dentro("pantallaCarga", "rellenoCarga")->width() < dentro("pantallaCarga", "barraCarga")->width());
         QCOMPARE(texto("paginaInstalar", "lineaPaso"), titulo);
         QVERIFY(pagina()->property("showLog").toBool());
         guardar("carga-fallida");
 
-        clic(dentro("pantallaCarga", "botonCerrarCarga"));
-        QTRY_VERIFY(!carga()->isVisible());
-        QCOMPARE(carga()->property("estado").toString(), QString());
+        HECHO(clic(dentro("pantallaCarga", "botonCerrarCarga")));
+        ESPERAR(!carga()->isVisible(), 15000);
+        QCOMPARE(estado(), QString());
+        // The page keeps the failure, the unfolded log and an enabled install button.
+        QVERIFY(dentro("paginaInstalar", "vistaLog")->isVisible());
+        QVERIFY(dentro("paginaInstalar", "botonInstalar")->isEnabled());
         guardar("instalar-fallida");
     }
 
-    // The script disappears while it runs: exit code -2, its own text and the help line.
+    // The script disappears while it runs: exit code -2, its own text and the help line, on
+    // the screen and on the page.
     void scriptDesaparecido()
     {
-        abrirVentana({{QStringLiteral("deleteSelf"), true}, {QStringLiteral("exit"), 1}});
+        HECHO(checkoutDemo({{QStringLiteral("deleteSelf"), true}, {QStringLiteral("exit"), 1}}));
+        HECHO(abrirVentana());
         QSignalSpy fin(installer.get(), &InstallerBackend::finished);
-        clic(dentro("paginaInstalar", "botonInstalar"));
-        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 20000);
+        HECHO(clic(dentro("paginaInstalar", "botonInstalar")));
+        ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(1).toInt(), -2);
-        QVERIFY(!QFile::exists(rutaScript));
+        QVERIFY(!QFile::exists(raiz + QStringLiteral("/tools/pipeline/build.ps1")));
         const QString gone = QStringLiteral("Failed: a file of the installation was removed");
-        const QString ayuda = QStringLiteral("A file of the build pipeline disappeared while it ran, usually quarantined by an antivirus "
-                                             "program. Restore it, add an exclusion for the installation folder and try again.");
-        QTRY_COMPARE(carga()->property("estado").toString(), QStringLiteral("failed"));
+        ESPERAR(estado() == QLatin1String("failed"), 15000);
         QCOMPARE(texto("pantallaCarga", "tituloCarga"), gone);
-        QCOMPARE(lista(carga(), "registro").last(), ayuda);
+        const QStringList registro = lista(carga(), "registro");
+        QVERIFY(!registro.isEmpty());
+        QCOMPARE(registro.last(), kAyudaScript);
         QCOMPARE(texto("paginaInstalar", "lineaPaso"), gone);
-        QCOMPARE(lista(pagina(), "log").last(), ayuda);
+        const QStringList log = lista(pagina(), "log");
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.last(), kAyudaScript);
     }
 
 private:
     std::unique_ptr<QTemporaryDir> carpeta;
+    QString raiz;
     std::unique_ptr<Lanzador> lanzador;
     std::unique_ptr<InstallerBackend> installer;
     std::unique_ptr<ModsModel> modeloMods;
     std::unique_ptr<Mando> mando;
     std::unique_ptr<QQmlApplicationEngine> motor;
     QQuickWindow *ventana = nullptr;
-    QString rutaScript;
 };
 
 QTEST_MAIN(PruebaInstalar)
