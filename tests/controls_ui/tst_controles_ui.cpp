@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -193,7 +192,7 @@ private:
     }
 
     // A real click in the middle of an item.
-    void clic(QQuickItem *destino, const char *boton = "1")
+    void clic(QQuickItem *destino)
     {
         QVERIFY(destino);
         ESPERAR(destino->isVisible() && destino->width() > 0, 15000);
@@ -201,8 +200,7 @@ private:
         const QPoint punto =
             destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
         xdotool({QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
-                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"),
-                 QLatin1String(boton)});
+                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
     }
 
     // Waits until the capture layer is open and holds the keyboard focus.
