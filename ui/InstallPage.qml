@@ -294,16 +294,30 @@ Item {
                         width: parent.width
                         spacing: 4
 
-                        Text {
-                            objectName: "etiquetaDisco"
+                        // The mark in green or red, then the disc's label as the identifier
+                        // reported it (plain text).
+                        Row {
                             width: parent.width
-                            textFormat: Text.PlainText
-                            text: (bloqueDisco.bueno ? "✔  " : "✖  ") + (bloqueDisco.modelData.label || bloqueDisco.modelData.path)
-                            color: bloqueDisco.bueno ? Tema.bien : Tema.mal
-                            font.pixelSize: 14
-                            wrapMode: Text.Wrap
+
+                            Text {
+                                id: marcaDisco
+                                objectName: "marcaDisco"
+                                text: bloqueDisco.bueno ? "✔  " : "✖  "
+                                color: bloqueDisco.bueno ? Tema.bien : Tema.mal
+                                font.pixelSize: 14
+                            }
+                            Text {
+                                objectName: "etiquetaDisco"
+                                width: parent.width - marcaDisco.width
+                                textFormat: Text.PlainText
+                                text: bloqueDisco.modelData.label || bloqueDisco.modelData.path
+                                color: Tema.texto
+                                font.pixelSize: 14
+                                wrapMode: Text.Wrap
+                            }
                         }
                         Text {
+                            objectName: "detalleDisco"
                             width: parent.width
                             textFormat: Text.PlainText
                             text: Instalacion.detalleDisco(bloqueDisco.modelData, k => Tema.t(k))

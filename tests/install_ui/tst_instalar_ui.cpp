@@ -241,6 +241,28 @@ private:
                  QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
     }
 
+    // The wheel turned over the page until it shows its end.
+    void desplazarAlFinal()
+    {
+        QQuickItem *desplazable = dentro("paginaInstalar", "desplazable");
+        QVERIFY(desplazable);
+        ESPERAR(desplazable->property("contentHeight").toDouble() > desplazable->height(), 15000);
+        const QPoint centro =
+            desplazable->mapToGlobal(QPointF(desplazable->width() / 2, desplazable->height() / 2)).toPoint();
+        xdotool({QStringLiteral("mousemove"), QString::number(centro.x()), QString::number(centro.y()),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("25"), QStringLiteral("--delay"),
+                 QStringLiteral("20"), QStringLiteral("5")});
+        ESPERAR(desplazable->property("atYEnd").toBool(), 15000);
+        QTest::qWait(300); // the wheel's flick comes to rest
+    }
+
+    // Whether an item lies wholly inside the window, where the player can see it.
+    bool aLaVista(QQuickItem *item) const
+    {
+        const QRectF r(item->mapToScene(QPointF(0, 0)), item->size());
+        return item->isVisible() && QRectF(QPointF(0, 0), ventana->size()).contains(r);
+    }
+
     // The arguments of the last pipeline run, as the stand-in recorded them.
     QStringList ultimaEjecucion() const
     {
@@ -323,12 +345,15 @@ private slots:
         QVERIFY(dentro("paginaInstalar", "esperaHerramientas")->isVisible());
         QCOMPARE(estado(), QString());
         ESPERAR(!installer->running() && !installer->identifying()
-                    && texto("paginaInstalar", "etiquetaDisco") == QStringLiteral("✔  Kaldrith (USA)"),
+                    && texto("paginaInstalar", "etiquetaDisco") == QStringLiteral("Kaldrith (USA)"),
                 30000);
+        QCOMPARE(texto("paginaInstalar", "marcaDisco"), QStringLiteral("✔  "));
+        QCOMPARE(texto("paginaInstalar", "detalleDisco"), disco);
         QCOMPARE(texto("paginaInstalar", "lineaPaso"), QStringLiteral("Finished"));
         QVERIFY(!dentro("paginaInstalar", "botonHerramientas")->isVisible());
         QVERIFY(pagina()->property("pendingIsos").toStringList().isEmpty());
         QVERIFY(!carga()->isVisible());
+        guardar("instalar-disco");
 
         // Install and build.
         QSignalSpy fin(installer.get(), &InstallerBackend::finished);
@@ -402,14 +427,7 @@ private slots:
         HECHO(abrirVentana());
         HECHO(clic(dentro("paginaInstalar", "botonMas")));
         // The folded rows open below the fold: the wheel scrolls the page to its end.
-        QQuickItem *desplazable = dentro("paginaInstalar", "desplazable");
-        ESPERAR(desplazable->property("contentHeight").toDouble() > desplazable->height(), 15000);
-        const QPoint centro = desplazable->mapToGlobal(QPointF(desplazable->width() / 2, desplazable->height() / 2)).toPoint();
-        HECHO(xdotool({QStringLiteral("mousemove"), QString::number(centro.x()), QString::number(centro.y()),
-                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("25"),
-                       QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("5")}));
-        ESPERAR(desplazable->property("atYEnd").toBool(), 15000);
-        QTest::qWait(300); // the wheel's flick comes to rest
+        HECHO(desplazarAlFinal());
         QSignalSpy fin(installer.get(), &InstallerBackend::finished);
         HECHO(clic(dentro("paginaInstalar", "botonReparar")));
         ESPERAR(installer->running(), 15000);
@@ -469,9 +487,11 @@ private slots:
         HECHO(clic(dentro("pantallaCarga", "botonCerrarCarga")));
         ESPERAR(!carga()->isVisible(), 15000);
         QCOMPARE(estado(), QString());
-        // The page keeps the failure, the unfolded log and an enabled install button.
-        QVERIFY(dentro("paginaInstalar", "vistaLog")->isVisible());
+        // The page keeps the failure, the unfolded log at its end and an enabled install button.
         QVERIFY(dentro("paginaInstalar", "botonInstalar")->isEnabled());
+        HECHO(desplazarAlFinal());
+        QVERIFY(aLaVista(dentro("paginaInstalar", "vistaLog")));
+        QVERIFY(lista(pagina(), "log").contains(QStringLiteral("— build tools")));
         guardar("instalar-fallida");
     }
 

@@ -18,6 +18,11 @@ int main(int argc, char *argv[])
     }
     TestCheckout checkout(QString::fromLocal8Bit(argv[1]));
     checkout.addGameToml("\n[diagnostics]\nframe_pc = \"0x1000a0\"\n");
+    // The checkout's own scripts are the stand-ins the tests use. First, so that the demo's
+    // own tool manifest below (with its tools present) replaces the stand-ins' one.
+    const QString instalar = QStringLiteral(KAL_TEST_SUPPORT_DIR) + QStringLiteral("/standins/install_standins.sh");
+    if (QFile::exists(instalar))
+        QProcess::execute(QStringLiteral("bash"), {instalar, checkout.root()});
     checkout.addToolchains({{QStringLiteral("ninja"), QStringLiteral("ninja")},
                             {QStringLiteral("clang"), QStringLiteral("bin/clang")}},
                            true);
@@ -37,11 +42,6 @@ int main(int argc, char *argv[])
     checkout.setLanguagesKey(QStringLiteral("recompile_elf"),
                              checkout.path(QStringLiteral("data/kal1/discs/en/SCUS_904.21")));
     checkout.write(QStringLiteral("data/kal1/native.stamp"), "demo\n");
-
-    // The checkout's own scripts are the stand-ins the tests use.
-    const QString instalar = QStringLiteral(KAL_TEST_SUPPORT_DIR) + QStringLiteral("/standins/install_standins.sh");
-    if (QFile::exists(instalar))
-        QProcess::execute(QStringLiteral("bash"), {instalar, checkout.root()});
 
     std::printf("%s\n", qPrintable(checkout.root()));
     return 0;
