@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <charconv>
 #include <type_traits>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr qint64 readChunk = 16384;
+constexpr qsizetype flushThreshold = 65536; // log bytes gathered before a write between ticks
 constexpr qsizetype lineLimit = 32768;
 constexpr qint64 runtimeCap = 4194304;
 constexpr qint64 startupCap = 262144;
@@ -39,103 +41,35 @@ const QRegularExpression &rendererPattern()
     return pattern;
 }
 
-const QRegularExpression &warningPattern()
+// The tag of a tagged status line ("^\[(kal-perf|…|kal-audio[^\]]*|…)\]") in UTF-8 text, or an
+// empty view. No alternative holds a "]", so the tag is the text up to the first "]".
+QByteArrayView statusTag(QByteArrayView text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("\\b(error|fatal|failed|exception|mismatch|underrun|unsupported)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
-bool wordCharacter(char16_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Whether ASCII text holds one of the seven warning words as a whole word of [A-Za-z0-9_], in
-// any case: exactly what the warning pattern matches in ASCII text.
-template <typename Char>
-bool asciiWarning(const Char *data, qsizetype size)
-{
-    static const char *const words[] = {"error", "fatal", "failed", "exception",
-                                        "mismatch", "underrun", "unsupported"};
-    qsizetype i = 0;
-    while (i < size) {
-        if (!wordCharacter(char16_t(static_cast<std::make_unsigned_t<Char>>(data[i])))) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < size && wordCharacter(char16_t(static_cast<std::make_unsigned_t<Char>>(data[end]))))
-            ++end;
-        const qsizetype length = end - i;
-        if (length >= 5 && length <= 11) {
-            char lower[11];
-            for (qsizetype k = 0; k < length; ++k) {
-                const char c = char(data[i + k]);
-                lower[k] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-            }
-            for (const char *word : words) {
-                if (qsizetype(std::strlen(word)) == length && std::memcmp(lower, word, size_t(length)) == 0)
-                    return true;
-            }
-        }
-        i = end;
-    }
-    return false;
-}
-
-// The warning pattern for any text: ASCII text is scanned by hand; other text goes to the
-// pattern itself, whose case folding also knows characters such as the long s.
-bool warningCandidate(const QString &text)
-{
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (data[i] >= 0x80)
-            return warningPattern().match(text).hasMatch();
-    }
-    return asciiWarning(data, text.size());
-}
-
-// The tag of a tagged status line ("^\[(kal-perf|…|kal-audio[^\]]*|…)\]"), or an empty string.
-// No alternative holds a "]", so the tag is the text up to the first "]".
-template <typename View>
-QString statusTag(View text)
-{
-    static const QLatin1String names[] = {
-        QLatin1String("kal-perf"),  QLatin1String("kal-frame"),       QLatin1String("kal-present"),
-        QLatin1String("kal-queue"), QLatin1String("kal-sync"),        QLatin1String("kal-sync-config"),
-        QLatin1String("gs-cache"),  QLatin1String("audio-stats"),     QLatin1String("iop-drift"),
-        QLatin1String("vu1n"),      QLatin1String("vu1x"),
+    static constexpr QByteArrayView names[] = {
+        "kal-perf", "kal-frame", "kal-present", "kal-queue", "kal-sync", "kal-sync-config",
+        "gs-cache", "audio-stats", "iop-drift",  "vu1n",      "vu1x",
     };
-    static const QLatin1String prefixes[] = {QLatin1String("kal-audio"), QLatin1String("kal-iop"),
-                                             QLatin1String("kal-vu1"), QLatin1String("kal-snd")};
-    if (!text.startsWith(QLatin1Char('[')))
+    static constexpr QByteArrayView prefixes[] = {"kal-audio", "kal-iop", "kal-vu1", "kal-snd"};
+    if (!text.startsWith('['))
         return {};
-    const qsizetype close = text.indexOf(QLatin1Char(']'), 1);
+    const qsizetype close = text.indexOf(']', 1);
     if (close < 0)
         return {};
-    const View tag = text.sliced(1, close - 1);
-    for (const QLatin1String &name : names) {
+    const QByteArrayView tag = text.sliced(1, close - 1);
+    for (const QByteArrayView &name : names) {
         if (tag == name)
-            return tag.toString();
+            return tag;
     }
-    for (const QLatin1String &prefix : prefixes) {
+    for (const QByteArrayView &prefix : prefixes) {
         if (tag.startsWith(prefix))
-            return tag.toString();
+            return tag;
     }
     return {};
 }
 
-const QStringList &timingScopes()
-{
-    static const QStringList scopes = {
-        QStringLiteral("ee_ms"),  QStringLiteral("vu_ms"),         QStringLiteral("gs_ms"),
-        QStringLiteral("iop_ms"), QStringLiteral("guest_wait_ms"), QStringLiteral("upload_ms"),
-        QStringLiteral("host_wait_ms"),
-    };
-    return scopes;
-}
+// The timing scopes of "kal-perf" lines, recorded only with KAL_PERF_DIAG=1.
+constexpr const char *timingScopes[] = {"ee_ms",         "vu_ms",     "gs_ms",       "iop_ms",
+                                        "guest_wait_ms", "upload_ms", "host_wait_ms"};
 
 const QStringList &recordedEnvironment()
 {
@@ -386,9 +320,11 @@ void Recorder::drain(bool final)
         m_pending.clear();
         m_discardLine = false;
     }
-    m_runtime.flush();
-    m_startup.flush();
-    m_metrics.flush();
+    // A chatty runner would otherwise cost a write for every read; the tick writes the rest.
+    if (final || m_runtimeBuffer.size() >= flushThreshold) {
+        flushLogs();
+        m_metrics.flush();
+    }
 }
 
 void Recorder::writeCapped(QFile &file, qint64 &size, const QByteArray &bytes, qint64 cap)
@@ -406,6 +342,7 @@ void Recorder::writeCapped(QFile &file, qint64 &size, const QByteArray &bytes, q
 
 void Recorder::rotate()
 {
+    flushLogs();
     m_runtime.close();
     QDir folder(m_folder);
     folder.remove(QStringLiteral("runtime.2.log"));
@@ -420,9 +357,10 @@ void Recorder::rotate()
 void Recorder::line(QByteArrayView bytes)
 {
     // Most runner lines are plain ASCII: they are redacted, logged and matched as bytes.
-    QByteArray ascii;
+    QByteArray replaced;
     const QByteArrayView trimmed = bytes.trimmed();
-    if (!trimmed.startsWith("[gs-hw]") && m_redactor->applyAscii(trimmed, &ascii)) {
+    if (!trimmed.startsWith("[gs-hw]") && m_redactor->applyAscii(trimmed, &replaced)) {
+        const QByteArrayView ascii = replaced.isNull() ? trimmed : QByteArrayView(replaced);
         if (!ascii.isEmpty())
             asciiLine(ascii);
         return;
@@ -439,7 +377,8 @@ void Recorder::line(QByteArrayView bytes)
 
     const qint64 now = elapsed();
     m_lastOutputMs = now;
-    logLine(now, text.toUtf8());
+    const QByteArray utf8 = text.toUtf8();
+    logLine(now, utf8);
 
     if (warningCandidate(text)) {
         ++m_warnings;
@@ -447,61 +386,78 @@ void Recorder::line(QByteArrayView bytes)
             event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
                    {QStringLiteral("text"), text.left(2048)}});
     }
-    const QString tag = statusTag(QStringView(text));
+    const QByteArrayView tag = statusTag(utf8);
     if (!tag.isEmpty())
-        tagged(tag, text);
+        tagged(tag, utf8);
 }
 
-void Recorder::asciiLine(const QByteArray &text)
+void Recorder::asciiLine(QByteArrayView text)
 {
     const qint64 now = elapsed();
     m_lastOutputMs = now;
     logLine(now, text);
-    if (asciiWarning(text.constData(), text.size())) {
+    if (asciiWarning(text)) {
         ++m_warnings;
         if (m_warnings <= warningEventLimit)
             event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
-                   {QStringLiteral("text"), QString::fromLatin1(text.left(2048))}});
+                   {QStringLiteral("text"), QString::fromLatin1(text.first(std::min<qsizetype>(text.size(), 2048)))}});
     }
-    const QString tag = statusTag(QLatin1String(text));
+    const QByteArrayView tag = statusTag(text);
     if (!tag.isEmpty())
-        tagged(tag, QString::fromLatin1(text));
+        tagged(tag, text);
 }
 
-void Recorder::logLine(qint64 now, const QByteArray &utf8)
+void Recorder::logLine(qint64 now, QByteArrayView utf8)
 {
-    QByteArray logLine;
-    logLine.reserve(utf8.size() + 24);
-    logLine.append('[').append(QByteArray::number(now)).append(" ms] ").append(utf8).append('\n');
-    if (m_runtimeSize + logLine.size() > runtimeCap)
+    // "[<ms> ms] <line>\n", gathered in the logs' buffers and written out once per read.
+    char stamp[32];
+    stamp[0] = '[';
+    char *end = std::to_chars(stamp + 1, stamp + sizeof stamp - 5, now).ptr;
+    std::memcpy(end, " ms] ", 5);
+    end += 5;
+    const qsizetype size = (end - stamp) + utf8.size() + 1;
+    if (m_runtimeSize + size > runtimeCap)
         rotate();
-    writeCapped(m_runtime, m_runtimeSize, logLine, runtimeCap);
-    if (m_startupSize + logLine.size() <= startupCap) {
-        const qint64 written = m_startup.write(logLine);
-        if (written > 0)
-            m_startupSize += written;
-        if (written != logLine.size())
-            m_writeFailure = true;
+    // A line is at most 32 KiB and a fresh log holds 4 MiB: after the rotation it always fits.
+    m_runtimeBuffer.append(stamp, end - stamp).append(utf8).append('\n');
+    m_runtimeSize += size;
+    if (m_startupSize + size <= startupCap) {
+        m_startupBuffer.append(stamp, end - stamp).append(utf8).append('\n');
+        m_startupSize += size;
     }
 }
 
-void Recorder::tagged(const QString &tag, const QString &text)
+void Recorder::flushLogs()
 {
-    QMap<QString, double> values = parseRuntimeValues(text);
-    const bool perf = tag == QLatin1String("kal-perf");
+    const auto writeOut = [this](QFile &file, QByteArray &buffer) {
+        if (buffer.isEmpty())
+            return;
+        if (!file.isOpen() || file.write(buffer) != buffer.size() || !file.flush())
+            m_writeFailure = true;
+        buffer.resize(0);
+    };
+    writeOut(m_runtime, m_runtimeBuffer);
+    writeOut(m_startup, m_startupBuffer);
+}
+
+void Recorder::tagged(QByteArrayView tag, QByteArrayView utf8)
+{
+    RuntimeValues values = parseRuntimeValues(utf8);
+    const bool perf = tag == "kal-perf";
     if (perf && !m_timingScopes) {
-        for (const QString &scope : timingScopes())
-            values.remove(scope);
+        for (const char *scope : timingScopes)
+            removeValue(values, scope);
     }
-    const auto has = [&values](const char *name) { return values.contains(QLatin1String(name)); };
+    const auto has = [&values](const char *name) { return findValue(values, name) != nullptr; };
     const auto number = [&values](const char *name) {
-        return values.value(QLatin1String(name), 0.0);
+        const RuntimeValue *v = findValue(values, name);
+        return v ? v->value : 0.0;
     };
     const auto jsonValue = [&](const char *name) {
         return has(name) ? QJsonValue(number(name)) : QJsonValue(QJsonValue::Undefined);
     };
 
-    if (tag == QLatin1String("audio-stats")) {
+    if (tag == "audio-stats") {
         if (number("missing") > 0)
             event({{QStringLiteral("type"), QStringLiteral("audio_missing_frames")},
                    {QStringLiteral("missing"), jsonValue("missing")},
@@ -518,7 +474,7 @@ void Recorder::tagged(const QString &tag, const QString &text)
         m_observations.fps = true;
         ++m_observations.fpsWindows;
     }
-    if (tag == QLatin1String("kal-frame")) {
+    if (tag == "kal-frame") {
         m_observations.intervalMax = m_observations.frame
             ? std::max(m_observations.intervalMax, number("max_ms"))
             : number("max_ms");
@@ -538,19 +494,21 @@ void Recorder::tagged(const QString &tag, const QString &text)
 
     // {"elapsed_ms":…,"tag":…,["timing_scopes_enabled":…,]"type":"runtime","values":{…}}, keys in
     // the sorted order QJsonDocument writes.
-    QByteArray record;
-    record.reserve(128 + values.size() * 24);
-    record.append("{\"elapsed_ms\":").append(QByteArray::number(elapsed()));
+    QByteArray &record = m_record;
+    record.resize(0);
+    char number_[24];
+    record.append("{\"elapsed_ms\":");
+    record.append(number_, std::to_chars(number_, number_ + sizeof number_, elapsed()).ptr - number_);
     record.append(",\"tag\":").append(jsonString(tag));
     if (perf)
         record.append(",\"timing_scopes_enabled\":").append(m_timingScopes ? "true" : "false");
     record.append(",\"type\":\"runtime\",\"values\":{");
     bool first = true;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    for (const RuntimeValue &v : values) {
         if (!first)
             record.append(',');
         first = false;
-        record.append('"').append(it.key().toLatin1()).append("\":").append(jsonNumber(it.value()));
+        record.append('"').append(v.name.data(), qsizetype(v.name.size())).append("\":").append(jsonNumber(v.value));
     }
     record.append("}}\n");
     writeCapped(m_metrics, m_metricsSize, record, metricsCap);
@@ -652,6 +610,8 @@ void Recorder::sample()
 
 void Recorder::tick()
 {
+    flushLogs();
+    m_metrics.flush();
     const QString marker = m_folder + QStringLiteral("/marker.request");
     if (QFileInfo::exists(marker)) {
         QJsonObject request = SessionDiagnostics::readJson(marker);

@@ -35,9 +35,9 @@ private:
     void describeMachine();
     void drain(bool final);
     void line(QByteArrayView bytes);
-    void asciiLine(const QByteArray &text);
-    void logLine(qint64 now, const QByteArray &utf8);
-    void tagged(const QString &tag, const QString &text);
+    void asciiLine(QByteArrayView text);
+    void logLine(qint64 now, QByteArrayView utf8);
+    void tagged(QByteArrayView tag, QByteArrayView utf8);
     void event(QJsonObject object);
     bool persist();
     void sample();
@@ -51,6 +51,7 @@ private:
     // truncated); a short write marks a write failure.
     void writeCapped(QFile &file, qint64 &size, const QByteArray &bytes, qint64 cap);
     void rotate();
+    void flushLogs();
     void storeObservations();
 
     QString m_folder;
@@ -66,6 +67,9 @@ private:
     QElapsedTimer m_clock;
     QEventLoop m_loop;
     QByteArray m_pending;
+    QByteArray m_runtimeBuffer; // runtime.log lines not yet written out
+    QByteArray m_startupBuffer; // the same for startup.log
+    QByteArray m_record;  // the same for a metrics record
     bool m_discardLine = false; // the current line was cut; drop it up to its line feed
 
     QFile m_runtime;

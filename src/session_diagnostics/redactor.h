@@ -17,7 +17,9 @@ public:
     QString apply(QString text) const;
     /// The same for a line of ASCII bytes, without converting it: false (and nothing written)
     /// when the line holds other bytes, an "@" or a ":" before a separator (the user-profile and
-    /// e-mail patterns then need apply), or when a path is not ASCII.
+    /// e-mail patterns then need apply), or when a path is not ASCII. True when the line is
+    /// redacted; `out` then receives the replaced line, and stays untouched when no path occurs
+    /// (the line stands as it is).
     bool applyAscii(QByteArrayView text, QByteArray *out) const;
 
 private:

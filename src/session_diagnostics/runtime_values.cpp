@@ -1,54 +1,49 @@
 #include "runtime_values.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 
 namespace {
 
-// The digits, sign and point of a number are ASCII; converting them needs no locale.
-double toNumber(QStringView digits)
+bool identifierStart(char c)
 {
-    char buffer[64];
-    const qsizetype size = std::min<qsizetype>(digits.size(), sizeof buffer);
-    if (size < digits.size())
-        return digits.toDouble(); // very long numbers: the slow exact path
-    for (qsizetype i = 0; i < size; ++i)
-        buffer[i] = char(digits[i].unicode());
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool identifierPart(char c)
+{
+    return identifierStart(c) || (c >= '0' && c <= '9');
+}
+
+bool digit(QByteArrayView text, qsizetype at)
+{
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
+// The digits, sign and point of a number: read without a locale.
+double toNumber(QByteArrayView digits)
+{
     double value = 0;
-    std::from_chars(buffer, buffer + size, value);
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return value;
 }
 
-bool identifierStart(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
-}
-
-bool identifierPart(QChar c)
-{
-    return identifierStart(c) || (c.unicode() >= '0' && c.unicode() <= '9');
-}
-
-bool digit(QStringView text, qsizetype at)
-{
-    return at < text.size() && text[at].unicode() >= '0' && text[at].unicode() <= '9';
-}
-
 // The end of a number -?[0-9]+(?:\.[0-9]+)? starting at `at`, or -1.
-qsizetype numberEnd(QStringView text, qsizetype at)
+qsizetype numberEnd(QByteArrayView text, qsizetype at)
 {
-    if (at < text.size() && text[at] == QLatin1Char('-'))
+    if (at < text.size() && text[at] == '-')
         ++at;
     if (!digit(text, at))
         return -1;
     while (digit(text, at))
         ++at;
-    if (at < text.size() && text[at] == QLatin1Char('.') && digit(text, at + 1)) {
+    if (at < text.size() && text[at] == '.' && digit(text, at + 1)) {
         at += 1;
         while (digit(text, at))
             ++at;
@@ -57,15 +52,15 @@ qsizetype numberEnd(QStringView text, qsizetype at)
 }
 
 // level=([0-9]+)-([0-9]+), first match.
-bool findLevel(QStringView text, double *low, double *high)
+bool findLevel(QByteArrayView text, double *low, double *high)
 {
-    const QLatin1String key("level=");
+    const QByteArrayView key("level=");
     for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1)) {
         qsizetype first = at + key.size();
         qsizetype end = first;
         while (digit(text, end))
             ++end;
-        if (end == first || end >= text.size() || text[end] != QLatin1Char('-'))
+        if (end == first || end >= text.size() || text[end] != '-')
             continue;
         const qsizetype second = end + 1;
         qsizetype last = second;
@@ -80,11 +75,40 @@ bool findLevel(QStringView text, double *low, double *high)
     return false;
 }
 
+std::vector<RuntimeValue>::iterator lowerBound(RuntimeValues &values, std::string_view name)
+{
+    return std::lower_bound(values.begin(), values.end(), name,
+                            [](const RuntimeValue &v, std::string_view key) { return v.name < key; });
+}
+
+void put(RuntimeValues &values, std::string name, double value)
+{
+    const auto at = lowerBound(values, name);
+    if (at != values.end() && at->name == name)
+        at->value = value;
+    else
+        values.insert(at, {std::move(name), value});
+}
+
 } // namespace
 
-QMap<QString, double> parseRuntimeValues(QStringView text)
+const RuntimeValue *findValue(const RuntimeValues &values, std::string_view name)
 {
-    QMap<QString, double> values;
+    const auto at = std::lower_bound(values.begin(), values.end(), name,
+                                     [](const RuntimeValue &v, std::string_view key) { return v.name < key; });
+    return at != values.end() && at->name == name ? &*at : nullptr;
+}
+
+void removeValue(RuntimeValues &values, std::string_view name)
+{
+    const auto at = lowerBound(values, name);
+    if (at != values.end() && at->name == name)
+        values.erase(at);
+}
+
+RuntimeValues parseRuntimeValues(QByteArrayView text)
+{
+    RuntimeValues values;
     qsizetype at = 0;
     while (at < text.size()) {
         if (!identifierStart(text[at])) {
@@ -99,10 +123,9 @@ QMap<QString, double> parseRuntimeValues(QStringView text)
         // the same way, so a failed search resumes after the identifier.
         bool maximum = false;
         qsizetype number = -1;
-        if (end < text.size() && text[end] == QLatin1Char('=')) {
+        if (end < text.size() && text[end] == '=') {
             number = end + 1;
-        } else if (end + 1 < text.size() && text[end] == QLatin1Char('<')
-                   && text[end + 1] == QLatin1Char('=')) {
+        } else if (end + 1 < text.size() && text[end] == '<' && text[end + 1] == '=') {
             number = end + 2;
             maximum = true;
         }
@@ -111,18 +134,18 @@ QMap<QString, double> parseRuntimeValues(QStringView text)
             at = end;
             continue;
         }
-        QString name = text.sliced(at, end - at).toString();
+        std::string name(text.data() + at, size_t(end - at));
         if (maximum)
-            name += QStringLiteral("_max");
-        values.insert(name, toNumber(text.sliced(number, stop - number)));
+            name += "_max";
+        put(values, std::move(name), toNumber(text.sliced(number, stop - number)));
         at = stop;
     }
     double low = 0;
     double high = 0;
     if (findLevel(text, &low, &high)) {
-        values.remove(QStringLiteral("level"));
-        values.insert(QStringLiteral("level_min"), low);
-        values.insert(QStringLiteral("level_max"), high);
+        removeValue(values, "level");
+        put(values, "level_min", low);
+        put(values, "level_max", high);
     }
     return values;
 }
@@ -131,15 +154,27 @@ QByteArray jsonNumber(double value)
 {
     if (!std::isfinite(value))
         return QByteArrayLiteral("null");
-    if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0)
-        return QByteArray::number(qint64(value));
+    char digits[32];
+    if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
+        const char *end = std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr;
+        return QByteArray(digits, end - digits);
+    }
+    // The shortest digits that read back as the same double, like Qt's shortest "g" form. The
+    // two agree whenever the shortest form is plain (no exponent); the rest is left to Qt.
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    if (error == std::errc() && !std::memchr(digits, 'e', size_t(end - digits)))
+        return QByteArray(digits, end - digits);
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QByteArray jsonString(QStringView text)
 {
+    return jsonString(QByteArrayView(text.toUtf8()));
+}
+
+QByteArray jsonString(QByteArrayView utf8)
+{
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
     QByteArray out;
     out.reserve(utf8.size() + 2);
     out.append('"');
@@ -155,4 +190,138 @@ QByteArray jsonString(QStringView text)
     }
     out.append('"');
     return out;
+}
+
+namespace {
+
+const QRegularExpression &warningPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(error|fatal|failed|exception|mismatch|underrun|unsupported)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+constexpr bool wordCharacter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// [A-Za-z0-9_] as a table, for the per-line scan.
+struct WordTable
+{
+    bool of[128] = {};
+    constexpr WordTable()
+    {
+        for (int c = 0; c < 128; ++c)
+            of[c] = wordCharacter(char16_t(c));
+    }
+};
+
+constexpr WordTable wordTable;
+
+template <typename Char>
+bool wordAt(const Char *data, qsizetype i)
+{
+    const auto c = static_cast<std::make_unsigned_t<Char>>(data[i]);
+    return c < 128 && wordTable.of[c];
+}
+
+// Whether the word of `length` characters at `word` equals `lowerWord` (lower case, same
+// length) in any letter case.
+template <typename Char>
+bool sameWord(const Char *word, const char *lowerWord, qsizetype length)
+{
+    for (qsizetype k = 0; k < length; ++k) {
+        const auto c = static_cast<std::make_unsigned_t<Char>>(word[k]);
+        const auto lower = c >= 'A' && c <= 'Z' ? c + 32 : c;
+        if (lower != static_cast<unsigned char>(lowerWord[k]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the word of `length` characters at `word` (5 to 11 of [A-Za-z0-9_]) is one of the
+// seven warning words in any letter case.
+template <typename Char>
+bool warningWord(const Char *word, qsizetype length)
+{
+    switch (word[0] | 0x20) { // the first letter in lower case (digits and _ match nothing)
+    case 'e':
+        return (length == 5 && sameWord(word, "error", 5)) || (length == 9 && sameWord(word, "exception", 9));
+    case 'f':
+        return (length == 5 && sameWord(word, "fatal", 5)) || (length == 6 && sameWord(word, "failed", 6));
+    case 'm':
+        return length == 8 && sameWord(word, "mismatch", 8);
+    case 'u':
+        return (length == 8 && sameWord(word, "underrun", 8)) || (length == 11 && sameWord(word, "unsupported", 11));
+    default:
+        return false;
+    }
+}
+
+// Whether ASCII text holds one of the seven warning words as a whole word of [A-Za-z0-9_], in
+// any case: exactly what the warning pattern matches in ASCII text.
+template <typename Char>
+bool asciiWarning(const Char *data, qsizetype size)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        if (!wordAt(data, i)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < size && wordAt(data, end))
+            ++end;
+        const qsizetype length = end - i;
+        if (length >= 5 && length <= 11 && warningWord(data + i, length))
+            return true;
+        i = end;
+    }
+    return false;
+}
+
+// The same over bytes, the runner's usual output: one table look-up a byte.
+bool asciiWarningBytes(const char *text, qsizetype size)
+{
+    static constexpr struct ByteWordTable
+    {
+        bool of[256] = {};
+        constexpr ByteWordTable()
+        {
+            for (int c = 0; c < 128; ++c)
+                of[c] = wordCharacter(char16_t(c));
+        }
+    } table;
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const auto *const end = p + size;
+    while (p < end) {
+        while (p < end && !table.of[*p])
+            ++p;
+        const auto *word = p;
+        while (p < end && table.of[*p])
+            ++p;
+        const qsizetype length = p - word;
+        if (length >= 5 && length <= 11 && warningWord(reinterpret_cast<const char *>(word), length))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool warningCandidate(const QString &text)
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (data[i] >= 0x80)
+            return warningPattern().match(text).hasMatch();
+    }
+    return asciiWarning(data, text.size());
+}
+
+bool asciiWarning(QByteArrayView ascii)
+{
+    return asciiWarningBytes(ascii.data(), ascii.size());
 }

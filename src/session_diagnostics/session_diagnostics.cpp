@@ -319,31 +319,55 @@ QString Redactor::apply(QString text) const
     return text;
 }
 
+namespace {
+
+// What a byte means to the ASCII redaction: any bit set sends the line down a closer look.
+enum : unsigned char { notAscii = 1, atSign = 2, colon = 4, slashByte = 8, backslashByte = 16 };
+
+struct ByteClasses
+{
+    unsigned char of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (int c = 0x80; c < 256; ++c)
+            of[c] = notAscii;
+        of['@'] = atSign;
+        of[':'] = colon;
+        of['/'] = slashByte;
+        of['\\'] = backslashByte;
+    }
+};
+
+constexpr ByteClasses byteClasses;
+
+} // namespace
+
 bool Redactor::applyAscii(QByteArrayView text, QByteArray *out) const
 {
     if (!m_asciiPaths)
         return false;
-    const char *data = text.data();
+    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
     const qsizetype size = text.size();
-    unsigned char high = 0;
+    unsigned char seen = 0;
     for (qsizetype i = 0; i < size; ++i)
-        high |= static_cast<unsigned char>(data[i]);
-    if ((high & 0x80) || std::memchr(data, '@', size_t(size)))
+        seen |= byteClasses.of[data[i]];
+    if (seen & (notAscii | atSign))
         return false;
-    for (const char *colon = static_cast<const char *>(std::memchr(data, ':', size_t(size)));
-         colon; colon = static_cast<const char *>(
-                    std::memchr(colon + 1, ':', size_t(data + size - colon - 1)))) {
-        if (colon + 1 < data + size && (colon[1] == '/' || colon[1] == '\\'))
-            return false;
-    }
-    const bool slash = std::memchr(data, '/', size_t(size)) != nullptr;
-    const bool backslash = std::memchr(data, '\\', size_t(size)) != nullptr;
-    *out = text.toByteArray();
+    const bool slash = seen & slashByte;
+    const bool backslash = seen & backslashByte;
     if (!slash && !backslash)
-        return true;
+        return true; // nothing to replace: the line stands as it is
+    if (seen & colon) {
+        for (qsizetype i = 0; i + 1 < size; ++i) {
+            if (data[i] == ':' && (data[i + 1] == '/' || data[i + 1] == '\\'))
+                return false;
+        }
+    }
     // ASCII paths in ASCII text: folding A-Z is all the case-insensitive match needs.
-    QByteArray lower = out->toLower();
+    QByteArray replaced = text.toByteArray();
+    QByteArray lower = replaced.toLower();
     static const QByteArray placeholder = QByteArrayLiteral("<path>");
+    bool changed = false;
     for (qsizetype f = 0; f < m_forms.size(); ++f) {
         const Form &form = m_forms.at(f);
         if ((form.separator == QLatin1Char('/') && !slash)
@@ -352,11 +376,14 @@ bool Redactor::applyAscii(QByteArrayView text, QByteArray *out) const
         const QByteArray &needle = m_asciiForms.at(f);
         qsizetype at = lower.indexOf(needle);
         while (at >= 0) {
-            out->replace(at, needle.size(), placeholder);
+            replaced.replace(at, needle.size(), placeholder);
             lower.replace(at, needle.size(), placeholder);
+            changed = true;
             at = lower.indexOf(needle, at + placeholder.size());
         }
     }
+    if (changed)
+        *out = std::move(replaced);
     return true;
 }
 

@@ -72,6 +72,7 @@ private slots:
     void eventsCapTruncatesCollection();
     void rotationKeepsNewestTwelveMebibytes();
     void valueParserAgreesWithGrammar();
+    void warningScanAgreesWithGrammar();
 
 private:
     QTemporaryDir m_root;
@@ -327,11 +328,17 @@ void RecorderOutputTest::valueParserAgreesWithGrammar()
     const QStringList fixed = {
         "[kal-frame] window=12 max_ms=140.5 over_100=3 p95_ms<=33.3", "a.b=3", "ab<3 c<=-2.50",
         "x==5 y=5. z=-.5 w=-0.25", "level=3-7 level=9", "xlevel=1-2", "level=-3-7 level=4-",
-        "_=1 9a=2 a9=3", "a=1 a=2 a<=3", "",
+        "_=1 9a=2 a9=3", "a=1 a=2 a<=3", "", "é=1 aé=2 é_b=3 ü<=4.5 level=1-2é",
+    };
+    const auto parsed = [](const QString &text) {
+        QMap<QString, double> values;
+        for (const RuntimeValue &v : parseRuntimeValues(text.toUtf8()))
+            values.insert(QString::fromStdString(v.name), v.value);
+        return values;
     };
     for (const QString &text : fixed)
-        QCOMPARE(parseRuntimeValues(text), reference(text));
-    const QString alphabet = QStringLiteral("ab_Z9=<-. l=");
+        QCOMPARE(parsed(text), reference(text));
+    const QString alphabet = QStringLiteral("ab_Z9=<-. l=é");
     QRandomGenerator random(20250301);
     for (int i = 0; i < 20000; ++i) {
         QString text;
@@ -340,7 +347,42 @@ void RecorderOutputTest::valueParserAgreesWithGrammar()
             text += alphabet.at(random.bounded(alphabet.size()));
         if (random.bounded(4) == 0)
             text.insert(random.bounded(text.size() + 1), "level=");
-        QVERIFY2(parseRuntimeValues(text) == reference(text), qPrintable(text));
+        QVERIFY2(parsed(text) == reference(text), qPrintable(text));
+    }
+}
+
+// The warning words are found by hand in ASCII text; the grammar's expression is the reference.
+void RecorderOutputTest::warningScanAgreesWithGrammar()
+{
+    const QRegularExpression pattern(
+        QStringLiteral("\\b(error|fatal|failed|exception|mismatch|underrun|unsupported)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto check = [&](const QString &text) {
+        const bool expected = pattern.match(text).hasMatch();
+        QCOMPARE(warningCandidate(text), expected);
+        if (text.toUtf8().size() == text.size())
+            QCOMPARE(asciiWarning(text.toLatin1()), expected);
+    };
+    const QStringList fixed = {
+        "ERROR", "xerror", "error_1", "error-1", "[ee] Fatal:", "failed.", "Exceptions", "mismatch9",
+        "UnderRun at 4", "unsupported", "unsupporte", "", "é error", "erroré", "ſtop fatal", "unſupported", "fatal\u00a0",
+    };
+    for (const QString &text : fixed) {
+        check(text);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(text));
+    }
+    const QStringList pieces = {"error", "FATAL", "Failed", "exception", "misMatch", "underrun",
+                                "unsupported", "err", "x", "_", "9", " ", "-", ".", "[", "é"};
+    QRandomGenerator random(20250302);
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int count = random.bounded(6);
+        for (int k = 0; k < count; ++k)
+            text += pieces.at(random.bounded(pieces.size()));
+        check(text);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(text));
     }
 }
 
