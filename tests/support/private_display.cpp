@@ -12,6 +12,10 @@ PrivateDisplay startPrivateDisplay()
     qputenv("XDG_DATA_HOME", (home + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Frames and animations on the GUI thread: on Xvfb with the software renderer the threaded
+    // render loop can leave an animation unfinished, which a test would then wait for.
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
 
     display.xServer = new QProcess;
     display.xServer->setProcessChannelMode(QProcess::SeparateChannels);

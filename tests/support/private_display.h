@@ -11,7 +11,7 @@ struct PrivateDisplay
     QProcess *xServer = nullptr;
 };
 
-// Points HOME and the XDG folders at a new temporary folder, selects the xcb platform, starts
-// Xvfb on a free display and sets DISPLAY to it. Call it from initMain(); stops the program
-// when Xvfb cannot be started.
+// Points HOME and the XDG folders at a new temporary folder, selects the xcb platform and the
+// basic render loop (unless one is chosen), starts Xvfb on a free display and sets DISPLAY to
+// it. Call it from initMain(); stops the program when Xvfb cannot be started.
 PrivateDisplay startPrivateDisplay();

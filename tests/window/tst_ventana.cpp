@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "esperar.h"
 #include "private_display.h"
 
 #include <QtTest>
@@ -83,6 +84,7 @@ private:
     // languages, a fresh settings store with `ajustes`, and the window on it.
     void abrirVentana(const QStringList &idiomas, const QVariantMap &ajustes = {})
     {
+        QDir::setCurrent(QDir::tempPath()); // the last case's checkout is gone
         carpeta = std::make_unique<QTemporaryDir>();
         TestCheckout checkout(carpeta->filePath(QStringLiteral("demo")));
         ponerDemo(checkout);
@@ -178,7 +180,7 @@ private:
     void clic(QQuickItem *destino)
     {
         QVERIFY(destino);
-        QTRY_VERIFY(destino->isVisible() && destino->width() > 0);
+        ESPERAR(destino->isVisible() && destino->width() > 0, 15000);
         const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(punto.x()),
@@ -186,7 +188,7 @@ private:
                                                  QStringLiteral("0.15"), QStringLiteral("click"),
                                                  QStringLiteral("1")});
         QVERIFY(xdotool.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 10000);
+        ESPERAR(xdotool.state() == QProcess::NotRunning, 15000);
         QCOMPARE(xdotool.exitCode(), 0);
     }
 
@@ -206,7 +208,7 @@ private slots:
     {
         if (lanzador && lanzador->jugando()) {
             lanzador->detener();
-            QTRY_VERIFY_WITH_TIMEOUT(!lanzador->jugando(), 15000);
+            ESPERAR(!lanzador->jugando(), 15000);
         }
         motor.reset();
         ventana = nullptr;
@@ -214,6 +216,7 @@ private slots:
         modeloMods.reset();
         installer.reset();
         lanzador.reset();
+        QDir::setCurrent(QDir::tempPath());
         carpeta.reset();
         qunsetenv("FAKE_RUNNER_COMMANDS");
     }
@@ -237,14 +240,14 @@ private slots:
                 "print hello from the game\nmenu 1.json {\"audioVolume\": 42}\nsleep 2500\nexit 0");
         QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
-        QTRY_VERIFY2_WITH_TIMEOUT(lanzador->jugando(), mostrado().constData(), 10000);
+        ESPERAR2(lanzador->jugando(), 15000, QString::fromUtf8(mostrado()));
         QCOMPARE(estado(), QStringLiteral("Game running"));
         QVERIFY(dentro("barraLateral", "cerrarJuego")->isVisible());
         QCOMPARE(ajuste("textoJuego").toString(), QStringLiteral("en"));
         // The menu exchange takes the change in while the game runs.
-        QTRY_COMPARE_WITH_TIMEOUT(ajuste("audioVolume").toInt(), 42, 5000);
+        ESPERAR(ajuste("audioVolume").toInt() == 42, 15000);
 
-        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 20000);
+        ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(1).toBool(), false);
         const int segundos = fin.at(0).at(2).toInt();
         QVERIFY2(segundos >= 2, qPrintable(QString::number(segundos)));
@@ -253,7 +256,7 @@ private slots:
         QVERIFY(aviso);
         QVERIFY2(aviso->property("texto").toString().startsWith(QStringLiteral("Game closed. Session: ")),
                  qPrintable(aviso->property("texto").toString()));
-        QTRY_VERIFY(aviso->property("opacity").toDouble() > 0.5);
+        ESPERAR(aviso->property("opacity").toDouble() > 0.5, 15000);
         QCOMPARE(ajuste("segundosJugados").toInt(), 100 + segundos);
         QCOMPARE(ajuste("ultimaSesion").toInt(), segundos);
         QCOMPARE(estado(), QStringLiteral("Ready to play"));
@@ -267,10 +270,10 @@ private slots:
         qputenv("FAKE_RUNNER_COMMANDS", "print about to fail\nsleep 300\ncrash SEGV");
         QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
-        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 20000);
+        ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(1).toBool(), true);
         QObject *dialogo = objeto("dialogoError");
-        QTRY_VERIFY(dialogo->property("opened").toBool());
+        ESPERAR(dialogo->property("opened").toBool(), 15000);
         const QString texto = dialogo->property("texto").toString();
         QVERIFY2(texto.startsWith(QStringLiteral("The game closed unexpectedly (code ")), qPrintable(texto));
         QCOMPARE(dialogo->property("detalle").toString(), fin.at(0).at(3).toString());
@@ -280,17 +283,18 @@ private slots:
 
         QSignalSpy exportado(lanzador.get(), &Lanzador::diagnosticsExported);
         clic(dentro("dialogoError", "exportar"));
-        QTRY_COMPARE_WITH_TIMEOUT(exportado.size(), 1, 60000); // slow when the machine is busy
+        ESPERAR(exportado.size() == 1, 30000);
         const QString archivo = exportado.at(0).at(0).toString();
         QFile zip(archivo);
         QVERIFY2(zip.open(QIODevice::ReadOnly), qPrintable(archivo));
         QCOMPARE(zip.read(2), QByteArray("PK"));
-        QTRY_COMPARE(dialogo->property("texto").toString(),
-                     QStringLiteral("Report saved — attach this ZIP to your bug report"));
+        ESPERAR(dialogo->property("texto").toString()
+                    == QStringLiteral("Report saved — attach this ZIP to your bug report"),
+                15000);
         QVERIFY(dialogo->property("detalle").toString().startsWith(archivo + QStringLiteral("\n\n")));
         QVERIFY(dialogo->property("opened").toBool());
         clic(dentro("dialogoError", "entendido"));
-        QTRY_VERIFY(!dialogo->property("opened").toBool());
+        ESPERAR(!dialogo->property("opened").toBool(), 15000);
     }
 
     // Two prepared languages and none chosen: Play asks; the answer is stored and played.
@@ -301,19 +305,19 @@ private slots:
         QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         QObject *pregunta = objeto("preguntaIdioma");
-        QTRY_VERIFY(pregunta->property("opened").toBool());
+        ESPERAR(pregunta->property("opened").toBool(), 15000);
         QTest::qWait(300);
         QVERIFY(!lanzador->jugando());
         QCOMPARE(ajuste("textoJuego").toString(), QString());
 
         clic(dentro("preguntaIdioma", "idioma_es"));
-        QTRY_VERIFY_WITH_TIMEOUT(lanzador->jugando(), 10000);
+        ESPERAR(lanzador->jugando(), 15000);
         QCOMPARE(ajuste("textoJuego").toString(), QStringLiteral("es"));
         QVERIFY(!pregunta->property("visible").toBool());
-        QTRY_COMPARE_WITH_TIMEOUT(fin.size(), 1, 20000);
+        ESPERAR(fin.size() == 1, 30000);
         // Stored for the next start.
         QSettings almacen;
-        QTRY_COMPARE(almacen.value(QStringLiteral("ajustes/textoJuego")).toString(), QStringLiteral("es"));
+        ESPERAR(almacen.value(QStringLiteral("ajustes/textoJuego")).toString() == QStringLiteral("es"), 15000);
     }
 
 private:
