@@ -265,8 +265,12 @@ Window {
         }
     }
 
+    // Still while minimised, and while the game runs with the launcher behind it: the game
+    // keeps the machine's time.
     Ascuas {
+        objectName: "ascuas"
         anchors.fill: paginas
+        activas: ventana.visibility !== Window.Minimized && (ventana.active || !lanzador.jugando)
         intensidad: lanzador.jugando ? 0.3 : 1.0
     }
 
