@@ -176,11 +176,21 @@ private:
         return a ? a->property(clave) : QVariant();
     }
 
+    // Waits until the window has prepared two more frames: a page or dialog that was just shown
+    // places its items when it is polished for a frame.
+    void dibujado()
+    {
+        QSignalSpy fotogramas(ventana, &QQuickWindow::afterAnimating);
+        ventana->update();
+        ESPERAR(fotogramas.size() >= 2, 15000);
+    }
+
     // A real click in the middle of an item: the pointer moves there and presses.
     void clic(QQuickItem *destino)
     {
         QVERIFY(destino);
         ESPERAR(destino->isVisible() && destino->width() > 0, 15000);
+        dibujado();
         const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(punto.x()),
