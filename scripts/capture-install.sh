@@ -2,9 +2,12 @@
 # Renders the Install page and the loading screen to PNG files under Xvfb.
 #  - the Install page at rest, through the launcher's capture mode (tab 1), on the demo
 #    checkout (a built game) and on a checkout with nothing installed, in English and Spanish;
-#  - the run states (the page with a run and a count, the loading screen running with a count,
-#    done, failed, and the page after the failure), taken by the end-to-end test while it drives
-#    real runs of the stand-in pipeline with the pointer.
+#  - the run states, taken by the end-to-end test while it drives real runs of the stand-in
+#    pipeline with the pointer: a newcomer's page before and after adding the disc image
+#    (instalar-inicio, instalar-disco), the page during a run with a count (instalar-en-curso),
+#    the loading screen running with a count (carga-en-curso; carga-en-curso-foto over the
+#    player's loading picture), done (carga-lista), failed (carga-fallida) and the page after
+#    the failure with its log (instalar-fallida).
 #   scripts/capture-install.sh [out-dir]
 # Default out-dir: "install" in the build folder ($KAL_BUILD_DIR, default build/).
 set -euo pipefail

@@ -26,6 +26,7 @@ if [ -z "$checkout" ]; then
   # The demo's pipeline runs through the stand-in PowerShell.
   export PATH="$REPO/tests/support/standins/bin:$PATH"
   echo "run: demo checkout in $checkout"
+  echo "run: a demo disc image to add on the Install page: $checkout/demo-discs/Kaldrith (USA).iso"
 fi
 
 mkdir -p "$checkout/launcher"
