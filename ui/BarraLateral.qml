@@ -124,8 +124,9 @@ Rectangle {
                         height: 8
                         radius: 4
                         color: lateral.jugando || lateral.listo ? Tema.bien : Tema.aviso
+                        // Pulses while the game runs, unless the game has the player's attention.
                         SequentialAnimation on opacity {
-                            running: lateral.jugando
+                            running: lateral.jugando && punto.Window.active
                             loops: Animation.Infinite
                             onRunningChanged: if (!running) punto.opacity = 1
                             NumberAnimation { to: 0.3; duration: 700 }

@@ -70,6 +70,7 @@ AbstractButton {
             }
 
             Rectangle {
+                id: puntoJuego
                 objectName: "punto"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 10
@@ -78,9 +79,11 @@ AbstractButton {
                 color: Tema.bien
                 visible: boton.jugando
 
+                // Pulses while the game runs, unless the game has the player's attention.
                 SequentialAnimation on opacity {
-                    running: boton.jugando && boton.visible
+                    running: boton.jugando && boton.visible && boton.Window.active
                     loops: Animation.Infinite
+                    onRunningChanged: if (!running) puntoJuego.opacity = 1
                     NumberAnimation { from: 1.0; to: 0.3; duration: 700 }
                     NumberAnimation { from: 0.3; to: 1.0; duration: 700 }
                 }
