@@ -263,6 +263,20 @@ private:
         return item->isVisible() && QRectF(QPointF(0, 0), ventana->size()).contains(r);
     }
 
+    // The file dialog's path field (Ctrl+L) when it is open and holds the keyboard focus.
+    QQuickItem *campoDeRuta() const
+    {
+        QList<QQuickItem *> pendientes{ventana->contentItem()};
+        while (!pendientes.isEmpty()) {
+            QQuickItem *item = pendientes.takeLast();
+            if (item->inherits("QQuickTextField") && item->parentItem()
+                && item->parentItem()->inherits("QQuickFolderBreadcrumbBar"))
+                return item->isVisible() && item->hasActiveFocus() ? item : nullptr;
+            pendientes += item->childItems();
+        }
+        return nullptr;
+    }
+
     // The arguments of the last pipeline run, as the stand-in recorded them.
     QStringList ultimaEjecucion() const
     {
@@ -333,9 +347,14 @@ private slots:
         QVERIFY(dialogo);
         HECHO(clic(dentro("paginaInstalar", "botonAnadirIso")));
         ESPERAR(dialogo->property("visible").toBool(), 15000);
-        QTest::qWait(300); // the dialog's opening transition
-        HECHO(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}));
+        QQuickItem *campoRuta = nullptr;
+        for (int intento = 0; intento < 3 && !campoRuta; ++intento) {
+            HECHO(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}));
+            QTest::qWaitFor([&] { return (campoRuta = campoDeRuta()) != nullptr; }, 5000);
+        }
+        QVERIFY2(campoRuta, "Ctrl+L did not open the dialog's path field");
         HECHO(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), disco}));
+        ESPERAR(campoRuta->property("text").toString() == disco, 15000);
         HECHO(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 
         // Without tools the image waits behind a "tools" run, which shows no loading screen.
