@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
@@ -33,6 +34,8 @@ public:
 private:
     bool openOutputs();
     void describeMachine();
+    int openOutputPipe();
+    qint64 readOutput(char *buffer, qint64 size);
     void drain(bool final);
     void line(QByteArrayView bytes);
     void asciiLine(QByteArrayView text);
@@ -66,6 +69,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     QEventLoop m_loop;
+    int m_outputFd = -1;                         // our own output pipe's read end (Unix)
+    QSocketNotifier *m_outputNotifier = nullptr; // its notifier; null when QProcess reads
     QByteArray m_pending;
     QByteArray m_runtimeBuffer; // runtime.log lines not yet written out
     QByteArray m_startupBuffer; // the same for startup.log

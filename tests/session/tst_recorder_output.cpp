@@ -96,6 +96,7 @@ void RecorderOutputTest::initTestCase()
         "print [vu1n] missBlocks=2 x=-1.5 x=2\n"
         "print [kal-perf-extra] guest_flip_hz=1\n"
         "print texture upload error in slot 4\n"
+        "eprint written to the other stream\n"
         "print not warnings: errors, failedX, unsupportedness\n"
         "print [EE] FATAL Exception\n"
         "print open %1\n"
@@ -125,6 +126,7 @@ void RecorderOutputTest::logLines()
         "[vu1n] missBlocks=2 x=-1.5 x=2",
         "[kal-perf-extra] guest_flip_hz=1",
         "texture upload error in slot 4",
+        "written to the other stream",
         "not warnings: errors, failedX, unsupportedness",
         "[EE] FATAL Exception",
         "open <path>",

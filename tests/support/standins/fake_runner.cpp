@@ -10,6 +10,7 @@
 //
 //   print <text>           write the text and a line feed
 //   printn <text>          write the text without a line feed
+//   eprint <text>          write the text and a line feed to standard error
 //   repeat <n> <text>      write the line n times
 //   pace <ms>              from now on, sleep this long after every print/printn/repeat line
 //   fill <n> <char>        write n copies of one character, without a line feed
@@ -320,6 +321,11 @@ void execute(const std::string &raw)
         printLine(unescape(rest) + "\n");
     } else if (command == "printn") {
         printLine(unescape(rest));
+    } else if (command == "eprint") {
+        const std::string text = unescape(rest) + "\n";
+        if (::write(STDERR_FILENO, text.data(), text.size()) < 0)
+            std::exit(98);
+        sleepMs(paceMs);
     } else if (command == "repeat") {
         if (!toLong(first, &number) || number < 0)
             bad(line);
