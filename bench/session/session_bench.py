@@ -35,7 +35,9 @@ def make_session(root):
 
 
 def run_session(bin_dir, root, script, perf):
-    """Runs kal-session with the stand-in runner; returns (wall s, own cpu s, peak rss KiB, folder)."""
+    """Runs kal-session with the stand-in runner; returns (wall s, own cpu s, peak rss KiB, folder,
+    steady share): the share of one core it used from its third second to two seconds before its
+    end, without the start-up (machine facts, fingerprint) and the closing summary."""
     shutil.rmtree(os.path.join(root, "sessions"), ignore_errors=True)
     folder = make_session(root)
     env = dict(os.environ, FAKE_RUNNER_COMMANDS=script)
@@ -49,6 +51,7 @@ def run_session(bin_dir, root, script, perf):
     session_pid = None
     peak = 0
     cpu_polled = 0.0
+    samples = []
     ticks = os.sysconf("SC_CLK_TCK")
     while process.poll() is None:
         if session_pid is None:
@@ -62,6 +65,7 @@ def run_session(bin_dir, root, script, perf):
                 with open(f"/proc/{session_pid}/stat") as f:
                     fields = f.read().rsplit(")", 1)[1].split()
                     cpu_polled = (int(fields[11]) + int(fields[12])) / ticks
+                    samples.append((time.monotonic() - start, cpu_polled))
             except (OSError, IndexError, ValueError):
                 pass
         time.sleep(0.05)
@@ -73,7 +77,9 @@ def run_session(bin_dir, root, script, perf):
                 parts = line.strip().split(",")
                 if len(parts) > 2 and parts[2] == "task-clock":
                     cpu = float(parts[0]) / 1000.0
-    return wall, cpu, peak, folder
+    window = [(t, c) for t, c in samples if 3.0 <= t <= wall - 2.0]
+    steady = (window[-1][1] - window[0][1]) / (window[-1][0] - window[0][0]) if len(window) > 1 and window[-1][0] > window[0][0] else float("nan")
+    return wall, cpu, peak, folder, steady
 
 
 def find_session_pid(pid, perf):
@@ -134,12 +140,14 @@ def main():
 
         paced = run_session(bin_dir, root, f"flood {options.paced_seconds} 1", perf)
         print(f"(a) runner printing 1 MB/s for {paced[0]:.1f} s: kal-session CPU {paced[1]:.3f} s = "
-              f"{100 * paced[1] / paced[0]:.2f} % of one core (aim < 2 %)")
+              f"{100 * paced[1] / paced[0]:.2f} % of one core with start-up and summary; "
+              f"steady {100 * paced[4]:.2f} % (aim < 2 %)")
 
         # b) a silent runner.
         idle = run_session(bin_dir, root, f"sleep {options.idle_seconds * 1000}", perf)
         print(f"(b) silent runner for {idle[0]:.1f} s: kal-session CPU {idle[1]:.3f} s = "
-              f"{100 * idle[1] / idle[0]:.3f} % of one core (aim < 0.1 %); peak {idle[2] / 1024:.1f} MiB")
+              f"{100 * idle[1] / idle[0]:.3f} % of one core with start-up and summary; "
+              f"steady {100 * idle[4]:.3f} % (aim < 0.1 %); peak {idle[2] / 1024:.1f} MiB")
 
         # d) export of the full session against zip -0 -X of the same files.
         files = [name for name in ["session.json", "startup.log", "runtime.log", "runtime.1.log",
