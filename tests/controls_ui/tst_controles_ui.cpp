@@ -28,19 +28,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "esperar.h"
+
 #include <QtTest>
 
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
-
-// Waits for `expr` at most `ms` milliseconds of wall-clock time and fails the case with the
-// expression when it does not hold. The window's embers are drawn all the time, and under a
-// software renderer on a busy machine every turn of the event loop can wait a quarter of a
-// second for a frame: QTRY's limits count loop turns and would stretch many times over.
-#define ESPERAR(expr, ms) \
-    QVERIFY2(QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, ms) && bool(expr), \
-             "not within " #ms " ms: " #expr)
 
 namespace {
 

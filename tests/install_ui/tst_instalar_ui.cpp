@@ -32,17 +32,17 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "esperar.h"
+
 #include <QtTest>
 
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
 
-// Waits at most `ms` for `expr` and fails with the expression when it does not hold. Unlike
-// QTRY_*, a failure costs no more than the time asked for.
-#define ESPERAR(expr, ms) \
-    QVERIFY2(QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool(expr); }, ms) && bool(expr), \
-             qPrintable(QStringLiteral("not within " #ms " ms: " #expr "; ") + mostrado()))
+// Bounded waits whose failure message shows what the page and the loading screen show.
+#undef ESPERAR
+#define ESPERAR(expr, ms) ESPERAR2(expr, ms, mostrado())
 
 // A helper that can fail (it uses QVERIFY): stop the test case when it did.
 #define HECHO(llamada) \
