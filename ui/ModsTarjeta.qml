@@ -97,7 +97,8 @@ Rectangle {
             objectName: "autor"
             width: parent.width
             visible: !!(tarjeta.mod.author || tarjeta.mod.homepage)
-            text: (tarjeta.mod.author || "") + " · " + (tarjeta.mod.homepage || "")
+            // Only what is set: no dangling separator when one of the two is missing.
+            text: [tarjeta.mod.author, tarjeta.mod.homepage].filter(t => !!t).join(" · ")
             textFormat: Text.PlainText
             color: Tema.textoTenue
             font.pixelSize: 12

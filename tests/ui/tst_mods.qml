@@ -259,7 +259,7 @@ TestCase {
         compare(buscar(tarjeta(pagina, "alpha"), "capacidades").text,
                 Tema.t("modsCapabilities") + " texture, font");
         compare(buscar(tarjeta(pagina, "beta"), "capacidades").visible, false);
-        compare(buscar(tarjeta(pagina, "alpha"), "autor").text, "Ana · ");
+        compare(buscar(tarjeta(pagina, "alpha"), "autor").text, "Ana"); // no homepage: no separator
         compare(buscar(tarjeta(pagina, "beta"), "autor").visible, false);
         compare(buscar(tarjeta(pagina, "gamma"), "insignia").texto, Tema.t("modsInvalid"));
         compare(buscar(tarjeta(pagina, "alpha"), "insignia").texto, Tema.t("modsValid"));
