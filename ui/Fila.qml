@@ -56,7 +56,14 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         width: fila.anchoControl
-        height: childrenRect.height
+        // The tallest control, whatever its place: a control centred in this area would make
+        // childrenRect depend on the area's own height.
+        height: {
+            let alto = 0;
+            for (let i = 0; i < children.length; ++i)
+                alto = Math.max(alto, children[i].visible ? children[i].height : 0);
+            return alto;
+        }
     }
 
     Rectangle {
