@@ -31,6 +31,7 @@ namespace {
 constexpr qint64 readChunk = 16384;
 constexpr qsizetype flushThreshold = 65536; // log bytes gathered before a write between ticks
 constexpr int readsPerDrain = 16;
+constexpr int finalReads = 4096; // 64 MiB
 constexpr qint64 gatherBelow = 65536; // a wake-up that found less waits gatherMs before the next
 constexpr int gatherMs = 50;
 constexpr qsizetype lineLimit = 32768;
@@ -356,8 +357,9 @@ void Recorder::drain(bool final)
     char chunk[readChunk];
     qint64 total = 0;
     // A runner that never pauses still leaves the event loop its turn (ticks, stop requests)
-    // after a few reads; the notifier calls again at once. The last drain takes everything.
-    for (int reads = 0; final || reads < readsPerDrain; ++reads) {
+    // after a few reads; the notifier calls again at once. The last drain takes what is there,
+    // bounded all the same: a process the runner left behind may still hold the pipe and write.
+    for (int reads = 0; reads < (final ? finalReads : readsPerDrain); ++reads) {
         const qint64 count = readOutput(chunk, readChunk);
         if (count <= 0)
             break;
