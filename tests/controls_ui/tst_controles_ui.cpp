@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "entrada_real.h"
 #include "esperar.h"
 
 #include <QtTest>
@@ -40,20 +41,6 @@ namespace {
 
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
-
-// Repeater delegates and popup contents hang only in the visual tree.
-QQuickItem *buscarVisual(QQuickItem *raiz, const QString &nombre)
-{
-    if (!raiz)
-        return nullptr;
-    for (QQuickItem *hijo : raiz->childItems()) {
-        if (hijo->objectName() == nombre)
-            return hijo;
-        if (QQuickItem *hallado = buscarVisual(hijo, nombre))
-            return hallado;
-    }
-    return nullptr;
-}
 
 QByteArray leer(const QString &ruta)
 {
@@ -169,20 +156,12 @@ private:
 
     // Waits until the window has prepared two more frames: layouts of a page that was hidden
     // are placed when it is polished for a frame, not when it is shown.
-    void dibujado()
-    {
-        QSignalSpy fotogramas(ventana, &QQuickWindow::afterAnimating);
-        ventana->update();
-        ESPERAR(fotogramas.size() >= 2, 15000);
-    }
+    void dibujado() { QVERIFY2(::dibujado(ventana), "the window prepared no frames"); }
 
     void xdotool(const QStringList &args)
     {
-        QProcess proceso;
-        proceso.start(QStringLiteral("xdotool"), args);
-        QVERIFY(proceso.waitForStarted(10000));
-        ESPERAR(proceso.state() == QProcess::NotRunning, 15000);
-        QCOMPARE(proceso.exitCode(), 0);
+        const QString fallo = ejecutarXdotool(args);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
     }
 
     // A real click in the middle of an item.
@@ -191,10 +170,7 @@ private:
         QVERIFY(destino);
         ESPERAR(destino->isVisible() && destino->width() > 0, 15000);
         dibujado();
-        const QPoint punto =
-            destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
-        xdotool({QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
-                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
+        xdotool(clicXdotool(destino));
     }
 
     // Waits until the capture layer is open and holds the keyboard focus.

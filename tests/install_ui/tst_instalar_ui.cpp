@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "entrada_real.h"
 #include "esperar.h"
 
 #include <QtTest>
@@ -222,11 +223,8 @@ private:
 
     void xdotool(const QStringList &args)
     {
-        QProcess proceso;
-        proceso.start(QStringLiteral("xdotool"), args);
-        QVERIFY(proceso.waitForStarted(10000));
-        ESPERAR(proceso.state() == QProcess::NotRunning, 15000);
-        QCOMPARE(proceso.exitCode(), 0);
+        const QString fallo = ejecutarXdotool(args);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
     }
 
     // A real click in the middle of an item: the pointer moves there and presses.
@@ -237,8 +235,7 @@ private:
         const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
         QVERIFY2(QRect(QPoint(0, 0), ventana->size()).contains(ventana->mapFromGlobal(punto)),
                  "the item lies outside the window");
-        xdotool({QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
-                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
+        xdotool(clicXdotool(destino));
     }
 
     // The wheel turned over the page until it shows its end.

@@ -9,6 +9,7 @@
 #include "mods_checkout.h"
 #include "mods_model.h"
 #include "platform/platform.h"
+#include "entrada_real.h"
 #include "private_display.h"
 
 #include <QDir>
@@ -45,19 +46,6 @@ QProcess *servidorX = nullptr;
 
 // Every click runs the mod tool synchronously, a few times over: slow on a busy machine.
 constexpr int kEspera = 30000;
-
-// The first item below `raiz` in the visual tree (where delegates and popup contents hang)
-// for which `cumple` holds.
-QQuickItem *buscarVisual(QQuickItem *raiz, const std::function<bool(QQuickItem *)> &cumple)
-{
-    for (QQuickItem *hijo : raiz->childItems()) {
-        if (cumple(hijo))
-            return hijo;
-        if (QQuickItem *hallado = buscarVisual(hijo, cumple))
-            return hallado;
-    }
-    return nullptr;
-}
 
 QStringList habilitados(const QString &rutaPerfil)
 {
@@ -106,11 +94,8 @@ private:
 
     void xdotool(const QStringList &args)
     {
-        QProcess proceso;
-        proceso.start(QStringLiteral("xdotool"), args);
-        QVERIFY(proceso.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(proceso.state() == QProcess::NotRunning, 10000);
-        QCOMPARE(proceso.exitCode(), 0);
+        const QString fallo = ejecutarXdotool(args);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
     }
 
     // A real click in the middle of an item: the pointer moves there and presses.
@@ -118,9 +103,7 @@ private:
     {
         QVERIFY(destino);
         QTRY_VERIFY(destino->isVisible() && destino->width() > 0 && destino->isEnabled());
-        const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
-        xdotool({QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
-                 QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")});
+        xdotool(clicXdotool(destino));
     }
 
     // A zip archive holding mod.json for `id`, outside the checkout.

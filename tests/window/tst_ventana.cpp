@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "entrada_real.h"
 #include "esperar.h"
 #include "private_display.h"
 
@@ -130,18 +131,6 @@ private:
 
     QObject *objeto(const char *nombre) const { return ventana->findChild<QObject *>(QLatin1String(nombre)); }
 
-    // Repeater delegates hang only in the visual tree.
-    static QQuickItem *buscarVisual(QQuickItem *raiz, QLatin1String nombre)
-    {
-        for (QQuickItem *hijo : raiz->childItems()) {
-            if (hijo->objectName() == nombre)
-                return hijo;
-            if (QQuickItem *hallado = buscarVisual(hijo, nombre))
-                return hallado;
-        }
-        return nullptr;
-    }
-
     // An item inside one of the window's parts, found by object name.
     QQuickItem *dentro(const char *parte, const char *nombre) const
     {
@@ -152,7 +141,7 @@ private:
             return hallado;
         // A popup keeps its content under its own item, outside its object tree.
         auto *contenido = qvariant_cast<QQuickItem *>(p->property("contentItem"));
-        return contenido ? buscarVisual(contenido, QLatin1String(nombre)) : nullptr;
+        return contenido ? buscarVisual(contenido, QString::fromLatin1(nombre)) : nullptr;
     }
 
     // What the window is showing, for failure messages: the error dialog and the notice.
@@ -176,30 +165,14 @@ private:
         return a ? a->property(clave) : QVariant();
     }
 
-    // Waits until the window has prepared two more frames: a page or dialog that was just shown
-    // places its items when it is polished for a frame.
-    void dibujado()
-    {
-        QSignalSpy fotogramas(ventana, &QQuickWindow::afterAnimating);
-        ventana->update();
-        ESPERAR(fotogramas.size() >= 2, 15000);
-    }
-
-    // A real click in the middle of an item: the pointer moves there and presses.
+    // A real click in the middle of an item, once it is shown and the window has placed it.
     void clic(QQuickItem *destino)
     {
         QVERIFY(destino);
         ESPERAR(destino->isVisible() && destino->width() > 0, 15000);
-        dibujado();
-        const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(punto.x()),
-                                                 QString::number(punto.y()), QStringLiteral("sleep"),
-                                                 QStringLiteral("0.15"), QStringLiteral("click"),
-                                                 QStringLiteral("1")});
-        QVERIFY(xdotool.waitForStarted());
-        ESPERAR(xdotool.state() == QProcess::NotRunning, 15000);
-        QCOMPARE(xdotool.exitCode(), 0);
+        QVERIFY(dibujado(ventana));
+        const QString fallo = ejecutarXdotool(clicXdotool(destino));
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
     }
 
 private slots:

@@ -1,0 +1,53 @@
+#include "entrada_real.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+QQuickItem *buscarVisual(QQuickItem *raiz, const std::function<bool(QQuickItem *)> &cumple)
+{
+    if (!raiz)
+        return nullptr;
+    for (QQuickItem *hijo : raiz->childItems()) {
+        if (cumple(hijo))
+            return hijo;
+        if (QQuickItem *hallado = buscarVisual(hijo, cumple))
+            return hallado;
+    }
+    return nullptr;
+}
+
+QQuickItem *buscarVisual(QQuickItem *raiz, const QString &nombre)
+{
+    return buscarVisual(raiz, [&nombre](QQuickItem *item) { return item->objectName() == nombre; });
+}
+
+QString ejecutarXdotool(const QStringList &args)
+{
+    QProcess proceso;
+    proceso.start(QStringLiteral("xdotool"), args);
+    if (!proceso.waitForStarted(10000))
+        return QStringLiteral("xdotool did not start: ") + proceso.errorString();
+    if (!QTest::qWaitFor([&proceso] { return proceso.state() == QProcess::NotRunning; }, 15000))
+        return QStringLiteral("xdotool did not end within 15 s: ") + args.join(QLatin1Char(' '));
+    if (proceso.exitStatus() != QProcess::NormalExit || proceso.exitCode() != 0)
+        return QStringLiteral("xdotool failed (%1): %2 %3")
+            .arg(proceso.exitCode())
+            .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(proceso.readAllStandardError()));
+    return {};
+}
+
+QStringList clicXdotool(const QQuickItem *destino)
+{
+    const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
+    return {QStringLiteral("mousemove"), QString::number(punto.x()), QString::number(punto.y()),
+            QStringLiteral("sleep"),     QStringLiteral("0.15"),     QStringLiteral("click"),
+            QStringLiteral("1")};
+}
+
+bool dibujado(QQuickWindow *ventana)
+{
+    QSignalSpy fotogramas(ventana, &QQuickWindow::afterAnimating);
+    ventana->update();
+    return QTest::qWaitFor([&fotogramas] { return fotogramas.size() >= 2; }, 15000);
+}
