@@ -376,7 +376,9 @@ private slots:
         HECHO(clic(dentro("paginaInstalar", "botonInstalar")));
         ESPERAR(installer->running(), 15000);
         QCOMPARE(installer->stages(), QStringLiteral("tools,fetch,discs,configure,recomp,sync,build"));
-        const QStringList argumentos = ultimaEjecucion();
+        // The stand-in records its arguments once it runs: the tools run's record may still stand.
+        QStringList argumentos;
+        ESPERAR((argumentos = ultimaEjecucion()).contains(QStringLiteral("-Discs")), 15000);
         QCOMPARE(argumentos.value(argumentos.indexOf(QStringLiteral("-Discs")) + 1), disco);
 
         // The loading screen covers the pages and follows the run.
