@@ -21,7 +21,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -159,18 +158,8 @@ private:
         mando = std::make_unique<Mando>();
         QVERIFY(modeloMods->pythonReady());
         motor = std::make_unique<QQmlApplicationEngine>();
-        motor->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlContext *contexto = motor->rootContext();
-        contexto->setContextProperty(QStringLiteral("lanzador"), lanzador.get());
-        contexto->setContextProperty(QStringLiteral("installer"), installer.get());
-        contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods.get());
-        contexto->setContextProperty(QStringLiteral("mando"), mando.get());
-        contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
-        contexto->setContextProperty(QStringLiteral("pestanaInicial"), 9);
-        contexto->setContextProperty(QStringLiteral("idiomaCaptura"), idioma);
-        motor->load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
-        QVERIFY(!motor->rootObjects().isEmpty());
-        ventana = qobject_cast<QQuickWindow *>(motor->rootObjects().first());
+        ventana = cargarVentanaLanzador(*motor, lanzador.get(), installer.get(), modeloMods.get(), mando.get(),
+                                        9, idioma);
         QVERIFY(ventana);
         ventana->setPosition(0, 0);
         QVERIFY(QTest::qWaitForWindowExposed(ventana));

@@ -1,6 +1,10 @@
 #include "entrada_real.h"
 
+#include "platform/platform.h"
+
 #include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,4 +54,20 @@ bool dibujado(QQuickWindow *ventana)
     QSignalSpy fotogramas(ventana, &QQuickWindow::afterAnimating);
     ventana->update();
     return QTest::qWaitFor([&fotogramas] { return fotogramas.size() >= 2; }, 15000);
+}
+
+QQuickWindow *cargarVentanaLanzador(QQmlApplicationEngine &motor, QObject *lanzador, QObject *installer,
+                                    QObject *modeloMods, QObject *mando, int pestana, const QString &idioma)
+{
+    motor.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlContext *contexto = motor.rootContext();
+    contexto->setContextProperty(QStringLiteral("lanzador"), lanzador);
+    contexto->setContextProperty(QStringLiteral("installer"), installer);
+    contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods);
+    contexto->setContextProperty(QStringLiteral("mando"), mando);
+    contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
+    contexto->setContextProperty(QStringLiteral("pestanaInicial"), pestana);
+    contexto->setContextProperty(QStringLiteral("idiomaCaptura"), idioma);
+    motor.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+    return motor.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(motor.rootObjects().first());
 }

@@ -25,3 +25,11 @@ QStringList clicXdotool(const QQuickItem *destino);
 // Waits (15 s at most, wall clock) until the window has prepared two more frames: a page or a
 // dialog just shown places its items when it is polished for a frame. False when it did not.
 bool dibujado(QQuickWindow *ventana);
+
+class QQmlApplicationEngine;
+
+// Loads the launcher's main window (module Velkarn, imported by the test program) on `motor`
+// with the back-end objects as the launcher's context properties, opening page `pestana` with
+// the interface language `idioma` (empty: the settings' own). Returns the window, or null.
+QQuickWindow *cargarVentanaLanzador(QQmlApplicationEngine &motor, QObject *lanzador, QObject *installer,
+                                    QObject *modeloMods, QObject *mando, int pestana, const QString &idioma);

@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -111,18 +110,8 @@ private:
         modeloMods = std::make_unique<ModsModel>(installer.get());
         mando = std::make_unique<Mando>();
         motor = std::make_unique<QQmlApplicationEngine>();
-        motor->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlContext *contexto = motor->rootContext();
-        contexto->setContextProperty(QStringLiteral("lanzador"), lanzador.get());
-        contexto->setContextProperty(QStringLiteral("installer"), installer.get());
-        contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods.get());
-        contexto->setContextProperty(QStringLiteral("mando"), mando.get());
-        contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
-        contexto->setContextProperty(QStringLiteral("pestanaInicial"), 0);
-        contexto->setContextProperty(QStringLiteral("idiomaCaptura"), QStringLiteral("en"));
-        motor->load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
-        QVERIFY(!motor->rootObjects().isEmpty());
-        ventana = qobject_cast<QQuickWindow *>(motor->rootObjects().first());
+        ventana = cargarVentanaLanzador(*motor, lanzador.get(), installer.get(), modeloMods.get(), mando.get(),
+                                        0, QStringLiteral("en"));
         QVERIFY(ventana);
         ventana->setPosition(0, 0);
         QVERIFY(QTest::qWaitForWindowExposed(ventana));
