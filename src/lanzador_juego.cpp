@@ -4,6 +4,7 @@
 #include "lanzador.h"
 
 #include "menu_settings.h"
+#include "platform/files.h"
 #include "platform/graphics_adapters.h"
 #include "platform/platform.h"
 #include "regional_installations.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -173,13 +173,9 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
         const int slot = slotPendiente;
         slotPendiente = -1;
         bool escrito = false;
-        if (!carpetaMenu.isEmpty()) {
-            QSaveFile peticion(carpetaMenu + QStringLiteral("/load.request"));
-            if (peticion.open(QIODevice::WriteOnly)) {
-                const QByteArray contenido = QByteArray::number(slot) + '\n';
-                escrito = peticion.write(contenido) == contenido.size() && peticion.commit();
-            }
-        }
+        if (!carpetaMenu.isEmpty())
+            escrito = platform::writeFileDurably(carpetaMenu + QStringLiteral("/load.request"),
+                                                 QByteArray::number(slot) + '\n');
         if (!escrito) {
             emit error(kClaveDiagnostico, QStringLiteral("Cannot queue the selected save slot."));
             return false;
@@ -217,6 +213,9 @@ void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
     const bool fallo = codigo != 0 || estado == QProcess::CrashExit || colgado;
     const QString resumen = fallo ? resumenDeFallo(rutaRegistro()) : QString();
     emit juegoTerminado(codigo, fallo, segundos, resumen);
+    // kal-session could not put the play's final state on the disk: say so over the failure.
+    if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitNotRecorded)
+        emit error(QStringLiteral("sesionNoGuardada"), sesion);
     emit jugandoCambiado();
 }
 

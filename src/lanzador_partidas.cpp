@@ -1,10 +1,12 @@
 // Lanzador's save-copy and slot methods: whole-card copies in a saves folder (make, import,
 // restore, delete) and the individual saves inside the current card, one of which can be
 // queued for the next start or sent to the running game. Every file written here goes through
-// QSaveFile, so a reader (or a crash) only ever sees the old or the complete new content.
+// the durable writer, so a reader (or a crash, or a full disk) only ever sees the old or the
+// complete new content.
 #include "lanzador.h"
 
 #include "memory_card.h"
+#include "platform/files.h"
 #include "regional_installations.h"
 
 #include <QDateTime>
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <string>
@@ -22,21 +23,22 @@ namespace {
 
 const QString kTarjeta = QStringLiteral("Mcd001.ps2");
 constexpr qint64 kTamanoTarjetaPcsx2 = 8650752;   // 16,384 pages of 528 bytes
+constexpr qint64 kTamanoTarjetaSinEcc = 8388608;  // the same pages without their spare areas
 constexpr qint64 kMaxDirectorio = 32;
 constexpr qint64 kMaxNombreSlot = 512;
 constexpr int kMaxEtiqueta = 40;
 
-// Whole content to a file through a save file: true only when every byte went out and the
-// rename over the target succeeded.
+// Whole content to a file: true only when every byte reached the disk and the rename over the
+// target succeeded; otherwise the previous file is left as it was.
 bool escribirAtomico(const QString &ruta, const QByteArray &contenido)
 {
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly))
-        return false;
-    // An unfinished save file is discarded when it goes out of scope.
-    if (archivo.write(contenido) != contenido.size())
-        return false;
-    return archivo.commit();
+    return platform::writeFileDurably(ruta, contenido);
+}
+
+// The sizes of a card image the card reader accepts: with or without the pages' spare areas.
+bool tamanoDeTarjeta(qint64 bytes)
+{
+    return bytes == kTamanoTarjetaPcsx2 || bytes == kTamanoTarjetaSinEcc;
 }
 
 // A link in place of a copy folder (or its card) points outside the saves folder: restoring
@@ -258,10 +260,10 @@ bool Lanzador::restaurarPartida(const QString &carpeta, const QString &nombre, c
 
     const QFileInfo copia(QDir(carpeta).filePath(nombre));
     const QFileInfo archivoCopia(copia.absoluteFilePath() + QLatin1Char('/') + kTarjeta);
-    if (esEnlace(copia) || !copia.isDir() || esEnlace(archivoCopia) || archivoCopia.size() != kTamanoTarjetaPcsx2)
+    if (esEnlace(copia) || !copia.isDir() || esEnlace(archivoCopia) || !tamanoDeTarjeta(archivoCopia.size()))
         return false;
     QByteArray nueva;
-    if (!leerTodo(archivoCopia.absoluteFilePath(), nueva) || nueva.size() != kTamanoTarjetaPcsx2)
+    if (!leerTodo(archivoCopia.absoluteFilePath(), nueva) || !tamanoDeTarjeta(nueva.size()))
         return false;
 
     QFile actual(tarjeta);

@@ -1,18 +1,21 @@
 #include "menu_settings.h"
 
+#include "platform/files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QSettings>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -153,6 +156,114 @@ quint64 ordenDeArchivo(const QString &base)
     return ok ? valor : 0;
 }
 
+
+// The accepted values of one change file, or an empty map when it is rejected. `leidos` counts
+// the bytes read, which bound the work of one call.
+QVariantMap leerCambio(const QFileInfo &info, qint64 &leidos)
+{
+    if (!numeroDeArchivo(info.baseName()) || info.isSymLink() || info.size() > MenuSettings::kMaxFileBytes)
+        return {};
+    QFile archivo;
+    if (!platform::openRegularFileForReading(archivo, info.filePath()))
+        return {};
+    const QByteArray datos = archivo.read(MenuSettings::kMaxFileBytes + 1);
+    archivo.close();
+    leidos += datos.size();
+    if (datos.size() > MenuSettings::kMaxFileBytes)
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument documento = QJsonDocument::fromJson(datos, &error);
+    if (error.error != QJsonParseError::NoError || !documento.isObject())
+        return {};
+    return MenuSettings::validate(documento.object());
+}
+
+// A rejected file is moved into the play's "rejected" folder, out of the names scanned, so
+// that it neither counts against later calls nor starves the files behind it. A file changed
+// in the last moments may be one the game is still writing: it stays for the next call.
+void apartarRechazado(const QFileInfo &info, const QDateTime &ahora)
+{
+    const qint64 edad = info.lastModified().msecsTo(ahora);
+    if (std::llabs(edad) < MenuSettings::kRejectAfterMs)
+        return;
+    QDir jugada = info.dir();
+    if (!jugada.mkpath(QStringLiteral("rejected")))
+        return;
+    const QString destino = jugada.filePath(QStringLiteral("rejected/") + info.fileName());
+    QFile::remove(destino);
+    QFile::rename(info.filePath(), destino);
+}
+
+// Writes `valores` into the group "ajustes" of the application's settings store so that a
+// failed write (a full disk) leaves the store's file exactly as it was. QSettings itself can put
+// a short file in place when its final flush fails, so the new content is made in a copy beside
+// the store, read back under another name to prove it whole, and only then put in place by the
+// durable writer.
+bool guardarAjustes(const QVariantMap &valores)
+{
+    const QString ruta = QSettings().fileName();
+    const QFileInfo info(ruta);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    QByteArray anterior;
+    if (info.exists()) {
+        QFile actual;
+        if (!platform::openRegularFileForReading(actual, ruta))
+            return false;
+        anterior = actual.readAll();
+        if (actual.error() != QFileDevice::NoError)
+            return false;
+    }
+    const QString marca = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString copia = ruta + QStringLiteral(".menu-") + marca;
+    const QString prueba = copia + QStringLiteral("-check");
+    const auto limpiar = [&] {
+        QFile::remove(copia);
+        QFile::remove(prueba);
+    };
+    if (!platform::writeFileDurably(copia, anterior)) {
+        limpiar();
+        return false;
+    }
+    QMap<QString, QVariant> esperado;
+    {
+        QSettings nuevo(copia, QSettings::IniFormat);
+        nuevo.beginGroup(QStringLiteral("ajustes"));
+        for (auto it = valores.constBegin(); it != valores.constEnd(); ++it)
+            nuevo.setValue(it.key(), it.value());
+        nuevo.endGroup();
+        nuevo.sync();
+        if (nuevo.status() != QSettings::NoError) {
+            limpiar();
+            return false;
+        }
+        for (const QString &clave : nuevo.allKeys())
+            esperado.insert(clave, nuevo.value(clave));
+    }
+    // Another name, so that QSettings parses the file from the disk instead of its cache.
+    bool entero = QFile::rename(copia, prueba);
+    QByteArray contenido;
+    if (entero) {
+        QSettings leido(prueba, QSettings::IniFormat);
+        const QStringList claves = leido.allKeys();
+        entero = leido.status() == QSettings::NoError && claves.size() == esperado.size();
+        for (const QString &clave : claves) {
+            const QVariant v = leido.value(clave);
+            const QVariant e = esperado.value(clave);
+            entero = entero && esperado.contains(clave) && (v == e || v.toString() == e.toString());
+        }
+        QFile archivo;
+        entero = entero && platform::openRegularFileForReading(archivo, prueba);
+        if (entero) {
+            contenido = archivo.readAll();
+            entero = archivo.error() == QFileDevice::NoError;
+        }
+    }
+    entero = entero && platform::writeFileDurably(ruta, contenido);
+    limpiar();
+    return entero;
+}
+
 } // namespace
 
 QVariantMap MenuSettings::validate(const QJsonObject &object)
@@ -169,12 +280,17 @@ QVariantMap MenuSettings::validate(const QJsonObject &object)
 
 QVariantMap MenuSettings::consume(const QString &root)
 {
-    QVariantMap resultado;
     if (root.isEmpty())
-        return resultado;
-    // The store is opened only once a file is accepted: most calls find nothing.
-    std::optional<QSettings> almacen;
+        return {};
+    struct Aceptado
+    {
+        QString ruta;
+        QVariantMap valores;
+    };
+    QList<Aceptado> aceptados;
     int examinados = 0;
+    qint64 leidos = 0;
+    const QDateTime ahora = QDateTime::currentDateTimeUtc();
 
     const QDir raiz(root);
     const QFileInfoList jugadas = raiz.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
@@ -194,42 +310,38 @@ QVariantMap MenuSettings::consume(const QString &root)
         std::stable_sort(cambios.begin(), cambios.end(),
                          [](const Cambio &a, const Cambio &b) { return a.orden < b.orden; });
 
+        bool agotado = false;
         for (const Cambio &cambio : std::as_const(cambios)) {
-            if (examinados >= kMaxFilesPerCall)
-                return resultado;
+            if (examinados >= kMaxFilesPerCall || leidos >= kMaxBytesPerCall) {
+                agotado = true;
+                break;
+            }
             ++examinados;
             const QFileInfo &info = cambio.info;
-            if (!numeroDeArchivo(info.baseName()) || info.isSymLink() || info.size() > kMaxFileBytes)
+            const QVariantMap valores = leerCambio(info, leidos);
+            if (valores.isEmpty()) {
+                apartarRechazado(info, ahora);
                 continue;
-            QFile archivo(info.filePath());
-            if (!archivo.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray datos = archivo.read(kMaxFileBytes + 1);
-            archivo.close();
-            if (datos.size() > kMaxFileBytes)
-                continue;
-            QJsonParseError error{};
-            const QJsonDocument documento = QJsonDocument::fromJson(datos, &error);
-            if (error.error != QJsonParseError::NoError || !documento.isObject())
-                continue;
-            const QVariantMap aceptados = validate(documento.object());
-            if (aceptados.isEmpty())
-                continue;
-
-            if (!almacen) {
-                almacen.emplace();
-                almacen->beginGroup(QStringLiteral("ajustes"));
             }
-            for (auto it = aceptados.constBegin(); it != aceptados.constEnd(); ++it)
-                almacen->setValue(it.key(), it.value());
-            almacen->sync();
-            if (almacen->status() != QSettings::NoError)
-                return resultado;
-            for (auto it = aceptados.constBegin(); it != aceptados.constEnd(); ++it)
-                resultado.insert(it.key(), it.value());
-            QFile::remove(info.filePath());
+            aceptados.append({info.filePath(), valores});
         }
+        if (agotado)
+            break;
     }
+    if (aceptados.isEmpty())
+        return {};
+
+    // Later files override earlier ones; the store is written once for the whole call.
+    QVariantMap resultado;
+    for (const Aceptado &a : std::as_const(aceptados)) {
+        for (auto it = a.valores.constBegin(); it != a.valores.constEnd(); ++it)
+            resultado.insert(it.key(), it.value());
+    }
+    // A store that cannot be written keeps every file for a later call.
+    if (!guardarAjustes(resultado))
+        return {};
+    for (const Aceptado &a : std::as_const(aceptados))
+        QFile::remove(a.ruta);
     return resultado;
 }
 

@@ -3,7 +3,7 @@
 // The game writes each change as a small JSON object into the play's menu-settings folder
 // ("<n>.json", numbered in order). `consume` checks every file against a fixed whitelist,
 // stores what it accepts in the launcher's settings (group "ajustes"), deletes the file and
-// returns the accepted values; the UI calls it twice a second during the window's life.
+// returns the accepted values; the UI calls it twice a second while a play runs, and once after.
 #pragma once
 
 #include <QJsonObject>
@@ -15,6 +15,11 @@ class MenuSettings
 public:
     static constexpr qint64 kMaxFileBytes = 32770;
     static constexpr int kMaxFilesPerCall = 4096;
+    // Bytes of change files read in one call (it runs on the GUI thread).
+    static constexpr qint64 kMaxBytesPerCall = 2 * 1024 * 1024;
+    // A rejected file at least this old (or dated this far ahead) is moved aside; a younger one
+    // may still be being written and is examined again.
+    static constexpr qint64 kRejectAfterMs = 2000;
 
     // The accepted values of one change object, or an empty map when any member is unknown or
     // invalid (the whole object is then rejected). Key and controller maps are handed on as
@@ -22,9 +27,11 @@ public:
     static QVariantMap validate(const QJsonObject &object);
 
     // Takes in the change files below `root` (one folder per play) in folder-name order and,
-    // within a folder, in numeric order; stores and deletes each accepted file, leaves rejected
-    // ones in place. Examines at most kMaxFilesPerCall files per call. Returns the accepted
-    // values, later files overriding earlier ones.
+    // within a folder, in numeric order; stores the accepted values (all of them or, when the
+    // store cannot be written, none) and then deletes their files; moves settled rejected files
+    // into the play's "rejected" folder. Examines at most kMaxFilesPerCall files and reads at
+    // most kMaxBytesPerCall bytes per call. Returns the accepted values, later files overriding
+    // earlier ones; empty when nothing was stored.
     static QVariantMap consume(const QString &root);
 
     // Creates the folder of a new play below `root` ("yyyyMMddHHmmsszzz-<uuid>", UTC) and returns

@@ -2,6 +2,7 @@
 #include "mods_model.h"
 
 #include "installer_backend.h"
+#include "platform/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,10 +181,8 @@ void ModsModel::leerPerfilActivo()
         m_profile = nombre;
 }
 
-void ModsModel::escribirPerfilActivo(const QString &nombre) const
+bool ModsModel::escribirPerfilActivo(const QString &nombre) const
 {
     QDir().mkpath(modsDir());
-    QFile archivo(modsDir() + QStringLiteral("/active-profile.txt"));
-    if (archivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        archivo.write(nombre.toUtf8());
+    return platform::writeFileDurably(modsDir() + QStringLiteral("/active-profile.txt"), nombre.toUtf8());
 }

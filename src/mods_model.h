@@ -118,7 +118,7 @@ private:
 
     void setBusy(bool busy);
     void leerPerfilActivo();
-    void escribirPerfilActivo(const QString &nombre) const;
+    bool escribirPerfilActivo(const QString &nombre) const;
     void leerEstado();
     void cargarEstado(const QJsonObject &state);
     void refrescarPerfiles();

@@ -42,13 +42,25 @@ QVariantMap ModsModel::cambiarPerfil(const QString &nombre)
     leerEstado();
     if (m_planActivo) {
         // A staged plan belongs to the old selection: remove it so the next start stages afresh.
-        Guard guard(this);
-        ejecutar({QStringLiteral("deactivate"), QStringLiteral("--reason"),
-                  QStringLiteral("profile-switch")},
-                 kDesactivarMs);
+        // While it cannot be removed the old profile stays, or the game would start with mods
+        // the new profile does not hold.
+        Salida salida;
+        {
+            Guard guard(this);
+            salida = ejecutar({QStringLiteral("deactivate"), QStringLiteral("--reason"),
+                               QStringLiteral("profile-switch")},
+                              kDesactivarMs);
+        }
+        if (!salida.ok) {
+            resultado[QStringLiteral("message")] = salida.error;
+            return resultado;
+        }
+    }
+    if (!escribirPerfilActivo(nombre)) {
+        resultado[QStringLiteral("message")] = QStringLiteral("Could not save the active profile.");
+        return resultado;
     }
     m_profile = nombre;
-    escribirPerfilActivo(nombre);
     emit profileChanged();
     refresh();
     resultado[QStringLiteral("ok")] = true;

@@ -262,13 +262,7 @@ bool ModsModel::descartar()
 {
     if (m_busy)
         return false;
-    leerEstado();
-    if (m_planActivo && m_perfilEstado != m_profile) {
-        m_lastError = QStringLiteral("Another profile staged these mods; restore it with the "
-                                     "command-line manager.");
-        emit stateChanged();
-        return false;
-    }
+    // A staged plan is removed whichever profile staged it: the original files come back.
     Salida salida;
     {
         Guard guard(this);

@@ -1,8 +1,9 @@
 #include "runner_environment.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -367,13 +368,6 @@ QByteArray RunnerEnvironment::bootSnapshot(const QString &elf, const QProcessEnv
 bool RunnerEnvironment::writeBootSnapshot(const QString &runner, const QString &elf,
                                           const QProcessEnvironment &environment)
 {
-    QSaveFile archivo(QFileInfo(runner).absolutePath() + QStringLiteral("/kal-native.boot"));
-    if (!archivo.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray contenido = bootSnapshot(elf, environment);
-    if (archivo.write(contenido) != contenido.size()) {
-        archivo.cancelWriting();
-        return false;
-    }
-    return archivo.commit();
+    return platform::writeFileDurably(QFileInfo(runner).absolutePath() + QStringLiteral("/kal-native.boot"),
+                                      bootSnapshot(elf, environment));
 }

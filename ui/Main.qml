@@ -177,11 +177,12 @@ Window {
         value: ventana.idiomaForzado !== "" ? ventana.idiomaForzado : (ajustes.idioma || "en")
     }
 
+    // The game writes menu changes only while it runs; the end of a play takes in the last ones.
     Timer {
         id: menuTimer
         interval: 500
         repeat: true
-        running: true
+        running: lanzador.jugando
         onTriggered: ventana.sincronizarAjustesMenu()
     }
 
@@ -195,6 +196,7 @@ Window {
         target: lanzador
 
         function onJuegoTerminado(codigo, fallo, segundos, resumen) {
+            ventana.sincronizarAjustesMenu();
             ajustes.segundosJugados += segundos;
             ajustes.ultimaSesion = segundos;
             if (ventana.visibility === Window.Minimized)

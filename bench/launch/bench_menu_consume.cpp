@@ -5,9 +5,15 @@
 // leave) to show the cost the removal at each new play avoids.
 //
 // Report: the ratio of "past plays 2000" to "past plays 1" (aim: about 1).
+//
+// Rejected change files: a play folder holding 4,096 rejected files of 32 KiB (what a faulty or
+// hostile game can leave) against an empty play folder. Each call reads at most its byte budget
+// and moves what it rejected aside, so the worst call is bounded and the folder drains; the
+// "drained" case is the cost once they are aside. Report both ratios to "empty folder".
 #include "menu_settings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,8 +76,58 @@ void consumirSinPoda(benchmark::State &state)
     state.counters["folders"] = double(QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+QString raizConRechazados(const QString &nombre, int archivos)
+{
+    const QString raiz = hogar->filePath(nombre);
+    const QString carpeta = raiz + QStringLiteral("/20240101000000000-rejected");
+    QDir().mkpath(carpeta);
+    const QByteArray contenido = QByteArray(R"({"fpsLimite": 90})")
+        + QByteArray(MenuSettings::kMaxFileBytes - 17, ' ');
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (int i = 0; i < archivos; ++i) {
+        QFile f(carpeta + QStringLiteral("/%1.json").arg(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size())
+            std::abort();
+        f.flush(); // the time is set after the last write
+        f.setFileTime(antes, QFileDevice::FileModificationTime);
+    }
+    return raiz;
+}
+
+void consumirCarpetaVacia(benchmark::State &state)
+{
+    const QString raiz = hogar->filePath(QStringLiteral("empty"));
+    QDir().mkpath(raiz + QStringLiteral("/20240101000000000-empty"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MenuSettings::consume(raiz));
+}
+
+// The worst calls: every one of them still finds thousands of rejected files in its way.
+void consumirConRechazados(benchmark::State &state)
+{
+    const QString raiz = raizConRechazados(QStringLiteral("rejected"), int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MenuSettings::consume(raiz));
+    state.counters["left"] = double(QDir(raiz + QStringLiteral("/20240101000000000-rejected"))
+                                        .entryList({QStringLiteral("*.json")}, QDir::Files).size());
+}
+
+void consumirTrasApartar(benchmark::State &state)
+{
+    const QString raiz = raizConRechazados(QStringLiteral("drained"), int(state.range(0)));
+    while (QDir(raiz + QStringLiteral("/20240101000000000-rejected"))
+               .entryList({QStringLiteral("*.json")}, QDir::Files).size() > 0)
+        MenuSettings::consume(raiz);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MenuSettings::consume(raiz));
+}
+
 } // namespace
 
+BENCHMARK(consumirCarpetaVacia)->Unit(benchmark::kMicrosecond);
+// 40 calls leave part of the 4,096 files in place, so every measured call is a full one.
+BENCHMARK(consumirConRechazados)->ArgName("rejected")->Arg(4096)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(consumirTrasApartar)->ArgName("rejected")->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(consumirTrasJugadas)->ArgName("past plays")->Arg(1)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(consumirSinPoda)->ArgName("empty folders")->Arg(2000)->Unit(benchmark::kMicrosecond);
 

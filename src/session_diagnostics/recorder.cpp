@@ -1,6 +1,7 @@
 // kal-session's recorder and its command line (SessionDiagnostics::run).
 #include "recorder.h"
 
+#include "platform/files.h"
 #include "runtime_values.h"
 #include "session_diagnostics.h"
 
@@ -184,9 +185,9 @@ bool Recorder::openOutputs()
         {&m_metrics, "metrics.jsonl"},
         {&m_events, "events.jsonl"},
     };
+    // Only regular files: a FIFO or a link named like an output would block or redirect it.
     for (const auto &[file, name] : outputs) {
-        file->setFileName(m_folder + QLatin1Char('/') + QLatin1String(name));
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!platform::openRegularFileForWriting(*file, m_folder + QLatin1Char('/') + QLatin1String(name)))
             return false;
     }
     return true;
@@ -443,7 +444,7 @@ void Recorder::rotate()
     folder.rename(QStringLiteral("runtime.1.log"), QStringLiteral("runtime.2.log"));
     folder.rename(QStringLiteral("runtime.log"), QStringLiteral("runtime.1.log"));
     m_runtimeSize = 0;
-    if (!m_runtime.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!platform::openRegularFileForWriting(m_runtime, m_folder + QStringLiteral("/runtime.log")))
         m_writeFailure = true;
     ++m_rotations;
 }
@@ -784,7 +785,12 @@ void Recorder::finish(int code, QProcess::ExitStatus status, const QString &forc
         event({{QStringLiteral("type"), QStringLiteral("metadata_persist_failed")}});
     SessionDiagnostics::writeSummary(m_folder, QJsonObject());
 
-    m_exitCode = forcedState.isEmpty() && status == QProcess::NormalExit && code == 0 ? 0 : 1;
+    // A play whose final state is not on the disk was not recorded, however the game ended:
+    // the previous session.json still says it runs, and the launcher must be told.
+    if (!saved)
+        m_exitCode = SessionDiagnostics::kExitNotRecorded;
+    else
+        m_exitCode = forcedState.isEmpty() && status == QProcess::NormalExit && code == 0 ? 0 : 1;
     m_loop.exit(m_exitCode);
 }
 
@@ -797,7 +803,8 @@ int SessionDiagnostics::run(const QStringList &arguments)
             std::fprintf(stderr, "kal-session: %s\n", qUtf8Printable(error));
             return 2;
         }
-        if (!QFile::copy(archive, arguments.at(2))) {
+        if (!platform::copyFileDurably(archive, arguments.at(2))) {
+            QFile::remove(archive);
             std::fprintf(stderr, "kal-session: cannot copy the archive to %s\n",
                          qUtf8Printable(arguments.at(2)));
             return 3;

@@ -2,6 +2,7 @@
 // module's shared file helpers.
 #include "session_diagnostics.h"
 
+#include "platform/files.h"
 #include "redactor.h"
 
 #include <QCryptographicHash>
@@ -13,9 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,6 +156,18 @@ void cleanUp(const QString &root)
         QDir folder(info.absoluteFilePath());
         for (const QString &name : SessionDiagnostics::reportFiles())
             folder.remove(name);
+        // What a killed kal-session or launcher can leave: a save file's temporary and
+        // unanswered requests. Anything else keeps the folder.
+        const QStringList rest = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : rest) {
+            const bool request = name == QLatin1String("marker.request")
+                || name == QLatin1String("stop.request");
+            const bool leftover = std::any_of(
+                SessionDiagnostics::reportFiles().cbegin(), SessionDiagnostics::reportFiles().cend(),
+                [&name](const QString &target) { return platform::isSaveFileLeftover(name, target); });
+            if (request || leftover)
+                folder.remove(name);
+        }
         sessions.rmdir(info.fileName());
     }
 }
@@ -198,11 +211,9 @@ bool SessionDiagnostics::finalState(const QString &state)
 bool SessionDiagnostics::readLimited(const QString &path, qint64 limit, QByteArray *content)
 {
     content->clear();
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO named like a report file would block the open for ever.
+    QFile file;
+    if (!platform::openRegularFileForReading(file, path))
         return false;
     if (file.size() > limit)
         return false;
@@ -218,14 +229,7 @@ bool SessionDiagnostics::saveBytes(const QString &path, const QByteArray &conten
 {
     if (QFileInfo(path).isSymLink())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::writeFileDurably(path, content);
 }
 
 bool SessionDiagnostics::saveJson(const QString &path, const QJsonObject &object)

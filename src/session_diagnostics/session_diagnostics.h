@@ -18,6 +18,12 @@ class SessionDiagnostics
 public:
     SessionDiagnostics() = delete;
 
+    /// kal-session's exit codes besides 0 (export copied, or the runner ended normally with 0),
+    /// 1 (the runner failed, crashed or did not start), 2 (wrong arguments, invalid session,
+    /// archive not made) and 3 (an output file could not be opened, archive not copied).
+    /// The play ran, but its final state could not be saved (a full disk): it was not recorded.
+    static constexpr int kExitNotRecorded = 4;
+
     /// The report files of a session folder, in their fixed order (also the archive's order).
     static const QStringList &reportFiles();
 

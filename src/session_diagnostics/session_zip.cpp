@@ -2,6 +2,8 @@
 // of the report files, with the final metadata as session.json and a README.
 #include "session_diagnostics.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -195,7 +197,8 @@ QString SessionDiagnostics::exportZip(const QString &folder, QString *error)
         file.cancelWriting();
         return fail(error, reason);
     }
-    if (!file.commit())
-        return fail(error, file.errorString());
+    QString reason;
+    if (!platform::commitDurably(file, &reason))
+        return fail(error, reason);
     return path;
 }

@@ -3,6 +3,9 @@
 #include "lanzador.h"
 #include "menu_settings.h"
 
+#include "disco_pequeno.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -234,6 +237,81 @@ private slots:
         escribir(raiz + "/b/1.json", R"({"vsync": true})");
         QCOMPARE(MenuSettings::consume(raiz).contains("vsync"), alcanzado);
         QCOMPARE(MenuSettings::consume(raiz).contains("vsync"), false);
+    }
+
+    // Settled rejected files are moved aside, so they neither count again nor starve a valid
+    // file behind them; the bytes read per call are bounded too.
+    void rechazadosApartados_data()
+    {
+        QTest::addColumn<int>("rechazados");
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::newRow("5000 small") << 5000 << QByteArray(R"({"fpsLimite": 90})");
+        QTest::newRow("100 at the size limit")
+            << 100 << QByteArray(R"({"fpsLimite": 90})") + QByteArray(MenuSettings::kMaxFileBytes - 17, ' ');
+    }
+
+    void rechazadosApartados()
+    {
+        QFETCH(int, rechazados);
+        QFETCH(QByteArray, contenido);
+        const QString memoria = QStringLiteral("/dev/shm");
+        QTemporaryDir lugar(QFileInfo(memoria).isDir() && QFileInfo(memoria).isWritable()
+                                ? memoria + "/kal-menu-XXXXXX" : QString());
+        QVERIFY(lugar.isValid());
+        const QString raiz = lugar.path();
+        QVERIFY(QDir().mkpath(raiz + "/a"));
+        const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-60);
+        for (int i = 0; i < rechazados; ++i) {
+            QFile f(raiz + "/a/" + QString::number(i) + ".json");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(contenido), contenido.size());
+            QVERIFY(f.flush()); // the time is set after the last write
+            QVERIFY(f.setFileTime(antes, QFileDevice::FileModificationTime));
+        }
+        escribir(raiz + "/b/1.json", R"({"vsync": true})");
+        QVERIFY(!MenuSettings::consume(raiz).contains("vsync"));
+        QCOMPARE(MenuSettings::consume(raiz), (QVariantMap{{"vsync", true}}));
+        // Kept for whoever looks into it, out of the scanned names.
+        QCOMPARE(QDir(raiz + "/a").entryList({"*.json"}, QDir::Files).size(), 0);
+        QCOMPARE(QDir(raiz + "/a/rejected").entryList({"*.json"}, QDir::Files).size(), rechazados);
+        QCOMPARE(MenuSettings::consume(raiz), QVariantMap{});
+    }
+
+    // The store's file on a full disk: nothing is taken in, the file stays byte for byte and
+    // the change file waits for a later call.
+    void almacenEnDiscoLleno()
+    {
+        QSettings().setValue("ajustes/audioVolume", 40);
+        QSettings().sync();
+        const QString conf = QSettings().fileName();
+        const QString carpeta = QFileInfo(conf).absolutePath();
+        QFile original(conf);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray antes = original.readAll();
+        original.close();
+        QVERIFY(antes.contains("audioVolume=40"));
+
+        DiscoPequeno disco(1024 * 1024, carpeta);
+        REQUIERE_DISCO(disco);
+        QFile copia(conf);
+        QVERIFY(copia.open(QIODevice::WriteOnly));
+        QCOMPARE(copia.write(antes), antes.size());
+        copia.close();
+        QVERIFY(disco.llenar());
+
+        escribir(raiz + "/play/1.json", R"({"vsync": true, "trucos": "magia"})");
+        QCOMPARE(MenuSettings::consume(raiz), QVariantMap{});
+        QFile despues(conf);
+        QVERIFY(despues.open(QIODevice::ReadOnly));
+        QCOMPARE(despues.readAll(), antes);
+        QVERIFY(QFile::exists(raiz + "/play/1.json"));
+        QCOMPARE(QDir(carpeta).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{".relleno", QFileInfo(conf).fileName()}));
+
+        disco.vaciar();
+        QCOMPARE(MenuSettings::consume(raiz), (QVariantMap{{"vsync", true}, {"trucos", "magia"}}));
+        QCOMPARE(almacenado("audioVolume").toInt(), 40);
+        QCOMPARE(almacenado("trucos").toString(), QStringLiteral("magia"));
     }
 
     // A store that cannot be written stops the call; the file stays for a later call.

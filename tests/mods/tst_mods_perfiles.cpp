@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,30 +66,45 @@ void TestModsPerfiles::switchRemovesAStagedPlan_data()
 {
     QTest::addColumn<QByteArray>("state"); // empty: no state file
     QTest::addColumn<bool>("deactivates");
+    QTest::addColumn<bool>("deactivationFails");
 
-    QTest::newRow("nothing staged") << QByteArray() << false;
-    QTest::newRow("plan of this profile staged")
-        << QByteArray(R"({"activePlan": {"planId": "p"}, "staging": "/s", "profile": "launcher"})") << true;
+    const QByteArray staged = R"({"activePlan": {"planId": "p"}, "staging": "/s", "profile": "launcher"})";
+    QTest::newRow("nothing staged") << QByteArray() << false << false;
+    QTest::newRow("plan of this profile staged") << staged << true << false;
     QTest::newRow("plan of another profile staged")
-        << QByteArray(R"({"activePlan": {"planId": "p"}, "staging": "/s", "profile": "other"})") << true;
-    QTest::newRow("plan removed") << QByteArray(R"({"activePlan": null})") << false;
+        << QByteArray(R"({"activePlan": {"planId": "p"}, "staging": "/s", "profile": "other"})") << true << false;
+    QTest::newRow("plan removed") << QByteArray(R"({"activePlan": null})") << false << false;
+    // The old selection's staged files cannot be removed: the switch fails and nothing moves.
+    QTest::newRow("deactivation fails") << staged << true << true;
 }
 
 void TestModsPerfiles::switchRemovesAStagedPlan()
 {
     QFETCH(QByteArray, state);
     QFETCH(bool, deactivates);
+    QFETCH(bool, deactivationFails);
 
     ModsCheckout checkout;
     checkout.addMod("a");
     checkout.setEnabled("beta", {"a"});
     if (!state.isEmpty())
         checkout.write("data/mods/state.json", state);
+    if (deactivationFails)
+        checkout.setControl({{"deactivate", QJsonObject{{"stderr", "staging folder in use"}, {"exit", 1}}}});
     ModsModel model(nullptr);
     BusyWatch busy(model);
     QSignalSpy spy(&model, &ModsModel::profileChanged);
-    QCOMPARE(model.cambiarPerfil("beta").value("ok").toBool(), true);
+    const QVariantMap result = model.cambiarPerfil("beta");
     QVERIFY(busy.settled());
+    if (deactivationFails) {
+        QCOMPARE(result.value("ok").toBool(), false);
+        QCOMPARE(result.value("message").toString(), QStringLiteral("staging folder in use"));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(model.profile(), QStringLiteral("launcher"));
+        QVERIFY(!QFile::exists(checkout.path("data/mods/active-profile.txt")));
+        return;
+    }
+    QCOMPARE(result.value("ok").toBool(), true);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(model.profile(), QStringLiteral("beta"));
     QCOMPARE(leer(checkout.path("data/mods/active-profile.txt")), QStringLiteral("beta"));

@@ -61,7 +61,7 @@ private slots:
     void analizarFailures_data();
     void analizarFailures();
     void descartar();
-    void descartarRefusesAnotherProfilesPlan();
+    void descartarClearsAnotherProfilesPlan();
     void descartarFailureStaysVisible();
 };
 
@@ -474,7 +474,7 @@ void TestModsPreparacion::descartar()
     QVERIFY(model.lastError().isEmpty());
 }
 
-void TestModsPreparacion::descartarRefusesAnotherProfilesPlan()
+void TestModsPreparacion::descartarClearsAnotherProfilesPlan()
 {
     ModsCheckout checkout;
     checkout.setEnabled("beta", {});
@@ -482,13 +482,14 @@ void TestModsPreparacion::descartarRefusesAnotherProfilesPlan()
                    R"({"activePlan": {"planId": "p"}, "staging": "/s", "profile": "beta"})");
     ModsModel model(nullptr);
     BusyWatch busy(model);
-    QSignalSpy stateSpy(&model, &ModsModel::stateChanged);
-    QVERIFY(!model.descartar());
+    QVERIFY(model.descartar());
     QVERIFY(busy.settled());
-    QCOMPARE(model.lastError(),
-             QStringLiteral("Another profile staged these mods; restore it with the command-line manager."));
-    QCOMPARE(stateSpy.count(), 1);
-    QVERIFY(checkout.calls().isEmpty());
+    QCOMPARE(checkout.calls().value(0), (QStringList{"deactivate", "--reason", "launcher-ui"}));
+    QFile stateFile(checkout.path("data/mods/state.json"));
+    QVERIFY(stateFile.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(stateFile.readAll()).object().value("activePlan").isNull());
+    QVERIFY(model.lastError().isEmpty());
+    QCOMPARE(model.profile(), QStringLiteral("launcher"));
 }
 
 void TestModsPreparacion::descartarFailureStaysVisible()

@@ -369,9 +369,12 @@ void TestPartidas::restaurar_data()
     QTest::addColumn<bool>("hayTarjeta");
     QTest::addColumn<bool>("igual");
     QTest::addColumn<bool>("copiaPrevia");
-    QTest::newRow("different card: backup first") << true << false << true;
-    QTest::newRow("identical card: nothing written") << true << true << false;
-    QTest::newRow("no card yet: no backup") << false << false << false;
+    QTest::addColumn<qint64>("tamano");
+    QTest::newRow("different card: backup first") << true << false << true << kTamano;
+    QTest::newRow("identical card: nothing written") << true << true << false << kTamano;
+    QTest::newRow("no card yet: no backup") << false << false << false << kTamano;
+    // The card reader takes cards without the pages' spare areas too.
+    QTest::newRow("copy without spare areas") << true << false << true << qint64(8388608);
 }
 
 void TestPartidas::restaurar()
@@ -379,7 +382,8 @@ void TestPartidas::restaurar()
     QFETCH(bool, hayTarjeta);
     QFETCH(bool, igual);
     QFETCH(bool, copiaPrevia);
-    const QByteArray copia = tarjetaDe('B');
+    QFETCH(qint64, tamano);
+    const QByteArray copia(tamano, 'B');
     const QByteArray actual = igual ? copia : tarjetaDe('A');
     QVERIFY(escribir(saves + QStringLiteral("/20240501-181500/Mcd001.ps2"), copia));
     if (hayTarjeta)
@@ -417,7 +421,7 @@ void TestPartidas::restaurarRechazado_data()
     QTest::addColumn<QString>("nombre");
     QTest::addColumn<int>("caso");
     QTest::newRow("game running") << QStringLiteral("20240501-181500") << 1;
-    QTest::newRow("card without spare areas") << QStringLiteral("plain") << 0;
+    QTest::newRow("card of another size") << QStringLiteral("plain") << 0;
     QTest::newRow("copy missing") << QStringLiteral("20990101-000000") << 0;
     QTest::newRow("empty name") << QString() << 0;
     QTest::newRow("dot dot") << QStringLiteral("..") << 0;
@@ -435,7 +439,7 @@ void TestPartidas::restaurarRechazado()
     QFETCH(int, caso);
     // "outside" sits beside the saves folder and holds a card that must never be used.
     QVERIFY(escribir(saves + QStringLiteral("/20240501-181500/Mcd001.ps2"), tarjetaDe('B')));
-    QVERIFY(escribir(saves + QStringLiteral("/plain/Mcd001.ps2"), QByteArray(8388608, 'P')));
+    QVERIFY(escribir(saves + QStringLiteral("/plain/Mcd001.ps2"), QByteArray(8388608 + 528, 'P')));
     QVERIFY(escribir(tmp->filePath(QStringLiteral("data/kal1/outside/Mcd001.ps2")), tarjetaDe('O')));
     QVERIFY(QFile::link(tmp->filePath(QStringLiteral("data/kal1/outside")), saves + QStringLiteral("/enlace")));
     QVERIFY(QDir().mkpath(saves + QStringLiteral("/tarjeta-enlazada")));

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace fixtures;
 
 namespace {
@@ -359,9 +361,13 @@ void ExportTest::exportMode_data()
     QTest::addColumn<bool>("validSession");
     QTest::addColumn<bool>("destinationExists");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("copied") << true << false << 0;
-    QTest::newRow("destination exists") << true << true << 3;
-    QTest::newRow("invalid session") << false << false << 2;
+    QTest::addColumn<QString>("fifo"); // a report file that is a FIFO nobody writes to
+    QTest::newRow("copied") << true << false << 0 << QString();
+    QTest::newRow("destination exists") << true << true << 3 << QString();
+    QTest::newRow("invalid session") << false << false << 2 << QString();
+    QTest::newRow("runtime.1.log is a FIFO") << true << false << 2 << "runtime.1.log";
+    QTest::newRow("metrics.jsonl is a FIFO") << true << false << 2 << "metrics.jsonl";
+    QTest::newRow("events.jsonl is a FIFO") << true << false << 2 << "events.jsonl";
 }
 
 void ExportTest::exportMode()
@@ -369,9 +375,12 @@ void ExportTest::exportMode()
     QFETCH(bool, validSession);
     QFETCH(bool, destinationExists);
     QFETCH(int, exitCode);
+    QFETCH(QString, fifo);
     QTemporaryDir root;
     const QString folder = minimalSession(root.path());
     writeFile(folder + "/runtime.log", "[1 ms] hello\n");
+    if (!fifo.isEmpty())
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/" + fifo).constData(), 0600), 0);
     if (!validSession)
         QFile::remove(folder + "/session.json");
     const QString destination = root.path() + "/out/report.zip";
@@ -380,7 +389,11 @@ void ExportTest::exportMode()
         writeFile(destination, "older report");
     QProcess process;
     process.start(kalSession(), {"--export", folder, destination});
-    QVERIFY(process.waitForFinished(30000));
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("kal-session --export hangs");
+    }
     QCOMPARE(process.exitCode(), exitCode);
     const QStringList archives =
         QDir(root.path() + "/sessions").entryList({"report-*.zip"}, QDir::Files);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace fixtures;
 
 namespace {
@@ -76,6 +78,7 @@ private slots:
     void markerBecomesEvent();
     void refusals_data();
     void refusals();
+    void unopenableOutputExitsWithThree_data();
     void unopenableOutputExitsWithThree();
 };
 
@@ -342,17 +345,42 @@ void RecorderEndsTest::refusals()
     QCOMPARE(readFile(folder + "/session.json"), before);
 }
 
+void RecorderEndsTest::unopenableOutputExitsWithThree_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder as metrics.jsonl") << "metrics.jsonl" << "folder";
+    // A FIFO nobody reads would block the open for ever; a link would write elsewhere.
+    QTest::newRow("FIFO as runtime.log") << "runtime.log" << "fifo";
+    QTest::newRow("link as events.jsonl") << "events.jsonl" << "link";
+}
+
 void RecorderEndsTest::unopenableOutputExitsWithThree()
 {
+    QFETCH(QString, output);
+    QFETCH(QString, kind);
     QTemporaryDir root;
     const QString folder = SessionDiagnostics::create(root.path(), {});
-    QVERIFY(QDir().mkpath(folder + "/metrics.jsonl")); // a folder where a file must go
+    const QString path = folder + "/" + output;
+    const QString outside = root.path() + "/outside.txt";
+    writeFile(outside, "mine\n");
+    if (kind == "folder")
+        QVERIFY(QDir().mkpath(path)); // a folder where a file must go
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(outside, path));
     const QByteArray before = readFile(folder + "/session.json");
     QProcess process;
     process.start(kalSession(), {folder, fakeRunner(), root.path() + "/game.elf", root.path()});
-    QVERIFY(process.waitForFinished(20000));
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("kal-session hangs on its outputs");
+    }
     QCOMPARE(process.exitCode(), 3);
     QCOMPARE(readFile(folder + "/session.json"), before);
+    QCOMPARE(readFile(outside), QByteArray("mine\n"));
 }
 
 QTEST_GUILESS_MAIN(RecorderEndsTest)

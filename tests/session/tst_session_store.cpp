@@ -159,6 +159,10 @@ void SessionStoreTest::cleanUpKeepsTenFinishedAndEveryRunning()
     const QString unknown = writeSession(root.path(), oldId(3), noSchema);
     // The second oldest finished session holds a file that is not a report file.
     writeFile(folders.at(1) + "/notes.txt", "mine\n");
+    // The oldest holds what a kill leaves: save-file temporaries and an unanswered request.
+    writeFile(folders.at(0) + "/session.json.aB3dE9", "");
+    writeFile(folders.at(0) + "/RESUMO.txt.Zz0099", "half");
+    writeFile(folders.at(0) + "/marker.request", "{}");
 
     const QString created = SessionDiagnostics::create(root.path(), {});
     QVERIFY(!created.isEmpty());

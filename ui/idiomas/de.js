@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "Der Port-Runner fehlt oder ist nicht ausführbar.",
     "errorElf": "Die ausführbare Datei des Spiels (SCUS_904.21) wurde nicht gefunden.",
     "errorArranque": "Das Spiel konnte nicht gestartet werden: %1",
+    "sesionNoGuardada": "Die Spielsitzung wurde nicht aufgezeichnet: ihr Bericht konnte nicht gespeichert werden (ist die Festplatte voll?).",
     "pestInstalar": "Installation",
     "actualizarA": "Auf v%1 aktualisieren",
     "actualizarTitulo": "Version %1 ist verfügbar",

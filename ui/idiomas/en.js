@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "The port runner is missing or not executable.",
     "errorElf": "The game executable (SCUS_904.21) was not found.",
     "errorArranque": "The game could not start: %1",
+    "sesionNoGuardada": "The play was not recorded: its report could not be saved (is the disk full?).",
     "pestInstalar": "Install",
     "actualizarA": "Update to v%1",
     "actualizarTitulo": "Version %1 is available",

@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "Falta el ejecutor del port o no es ejecutable.",
     "errorElf": "No se encontró el ejecutable del juego (SCUS_904.21).",
     "errorArranque": "No se pudo iniciar el juego: %1",
+    "sesionNoGuardada": "La partida no quedó registrada: no se pudo guardar su informe (¿está lleno el disco?).",
     "pestInstalar": "Instalar",
     "actualizarA": "Actualizar a v%1",
     "actualizarTitulo": "La versión %1 está disponible",

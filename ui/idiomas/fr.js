@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "Le lanceur du portage est absent ou n'est pas exécutable.",
     "errorElf": "L'exécutable du jeu (SCUS_904.21) est introuvable.",
     "errorArranque": "Le jeu n'a pas pu démarrer : %1",
+    "sesionNoGuardada": "La partie n'a pas été enregistrée : son rapport n'a pas pu être sauvegardé (disque plein ?).",
     "pestInstalar": "Installation",
     "actualizarA": "Mettre à jour vers v%1",
     "actualizarTitulo": "La version %1 est disponible",

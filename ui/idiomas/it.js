@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "L'esecutore del port manca o non è eseguibile.",
     "errorElf": "L'eseguibile del gioco (SCUS_904.21) non è stato trovato.",
     "errorArranque": "Impossibile avviare il gioco: %1",
+    "sesionNoGuardada": "La partita non è stata registrata: impossibile salvarne il rapporto (il disco è pieno?).",
     "pestInstalar": "Installa",
     "actualizarA": "Aggiorna alla v%1",
     "actualizarTitulo": "È disponibile la versione %1",

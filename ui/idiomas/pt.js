@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "O executor do port está ausente ou não é executável.",
     "errorElf": "O executável do jogo (SCUS_904.21) não foi encontrado.",
     "errorArranque": "Não foi possível iniciar o jogo: %1",
+    "sesionNoGuardada": "A sessão não foi registrada: não foi possível salvar o relatório (o disco está cheio?).",
     "pestInstalar": "Instalar",
     "actualizarA": "Atualizar para v%1",
     "actualizarTitulo": "A versão %1 está disponível",

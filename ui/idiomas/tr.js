@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "Port çalıştırıcısı eksik veya çalıştırılabilir değil.",
     "errorElf": "Oyunun çalıştırılabilir dosyası (SCUS_904.21) bulunamadı.",
     "errorArranque": "Oyun başlatılamadı: %1",
+    "sesionNoGuardada": "Oyun oturumu kaydedilmedi: raporu kaydedilemedi (disk dolu mu?).",
     "pestInstalar": "Kurulum",
     "actualizarA": "v%1 sürümüne güncelle",
     "actualizarTitulo": "%1 sürümü mevcut",

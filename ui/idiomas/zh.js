@@ -33,6 +33,7 @@ var textos = {
     "errorEjecutable": "移植版运行器缺失或无法执行。",
     "errorElf": "找不到游戏可执行文件（SCUS_904.21）。",
     "errorArranque": "无法启动游戏：%1",
+    "sesionNoGuardada": "本次游戏未被记录：无法保存其报告（磁盘已满？）。",
     "pestInstalar": "安装",
     "actualizarA": "更新到 v%1",
     "actualizarTitulo": "版本 %1 现已推出",
