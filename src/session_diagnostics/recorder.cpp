@@ -794,8 +794,32 @@ void Recorder::finish(int code, QProcess::ExitStatus status, const QString &forc
     m_loop.exit(m_exitCode);
 }
 
+namespace {
+
+const char usage[] =
+    "Usage: kal-session <session folder> <runner> <game executable> <repository folder>\n"
+    "       kal-session --export <session folder> <destination.zip>\n"
+    "       kal-session --help | --version\n"
+    "\n"
+    "Started by kal-launcher for every play: runs the game's runner with the game executable as its\n"
+    "only argument, records the session into the session folder and exits with 0 after a normal\n"
+    "end, 1 when the game failed, crashed or did not start, 2 for wrong arguments or an invalid\n"
+    "session, 3 when an output file could not be opened, 4 when the final state could not be saved.\n"
+    "--export writes the session's diagnostics archive and copies it to the destination (exit 0;\n"
+    "2 when the archive could not be made, 3 when it could not be copied).\n";
+
+} // namespace
+
 int SessionDiagnostics::run(const QStringList &arguments)
 {
+    if (arguments.size() == 1 && arguments.at(0) == QLatin1String("--help")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments.at(0) == QLatin1String("--version")) {
+        std::printf("kal-session %s\n", qUtf8Printable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
     if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--export")) {
         QString error;
         const QString archive = exportZip(arguments.at(1), &error);
@@ -812,8 +836,15 @@ int SessionDiagnostics::run(const QStringList &arguments)
         QFile::remove(archive);
         return 0;
     }
-    if (arguments.size() != 4 || !validSession(arguments.at(0)))
+    if (arguments.size() != 4) {
+        std::fputs(usage, stderr);
         return 2;
+    }
+    if (!validSession(arguments.at(0))) {
+        std::fprintf(stderr, "kal-session: %s is not a valid session folder\n",
+                     qUtf8Printable(arguments.at(0)));
+        return 2;
+    }
     Recorder recorder(arguments.at(0), arguments.at(1), arguments.at(2), arguments.at(3));
     return recorder.exec();
 }

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -78,6 +79,8 @@ private slots:
     void markerBecomesEvent();
     void refusals_data();
     void refusals();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void unopenableOutputExitsWithThree_data();
     void unopenableOutputExitsWithThree();
 };
@@ -317,18 +320,24 @@ void RecorderEndsTest::refusals_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("validSession");
-    QTest::newRow("no arguments") << QStringList() << true;
-    QTest::newRow("three arguments") << QStringList{"@", "runner", "elf"} << true;
-    QTest::newRow("five arguments") << QStringList{"@", "runner", "elf", "repo", "x"} << true;
-    QTest::newRow("not a session") << QStringList{"@", "runner", "elf", "repo"} << false;
-    QTest::newRow("export, two arguments") << QStringList{"--export", "@"} << true;
-    QTest::newRow("export of a non-session") << QStringList{"--export", "@", "@/out.zip"} << false;
+    QTest::addColumn<QString>("message"); // what standard error must hold
+    const QString usage = QStringLiteral("Usage: kal-session");
+    QTest::newRow("no arguments") << QStringList() << true << usage;
+    QTest::newRow("three arguments") << QStringList{"@", "runner", "elf"} << true << usage;
+    QTest::newRow("five arguments") << QStringList{"@", "runner", "elf", "repo", "x"} << true << usage;
+    QTest::newRow("not a session") << QStringList{"@", "runner", "elf", "repo"} << false
+                                   << "is not a valid session folder";
+    QTest::newRow("export, two arguments") << QStringList{"--export", "@"} << true << usage;
+    QTest::newRow("export of a non-session") << QStringList{"--export", "@", "@/out.zip"} << false
+                                             << "No recorded session is available.";
+    QTest::newRow("help with more") << QStringList{"--help", "x"} << true << usage;
 }
 
 void RecorderEndsTest::refusals()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, validSession);
+    QFETCH(QString, message);
     QTemporaryDir root;
     const QString folder = SessionDiagnostics::create(root.path(), {});
     if (!validSession)
@@ -341,8 +350,33 @@ void RecorderEndsTest::refusals()
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"session.json"});
     QCOMPARE(readFile(folder + "/session.json"), before);
+}
+
+void RecorderEndsTest::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("help") << "--help" << "^Usage: kal-session <session folder>[\\s\\S]*--export[\\s\\S]*exits with 0";
+    QTest::newRow("version") << "--version" << "^kal-session [0-9]+\\.[0-9]+\\.[0-9]+\n$";
+}
+
+void RecorderEndsTest::helpAndVersion()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, pattern);
+    QProcess process;
+    process.start(kalSession(), {argument});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(QRegularExpression(pattern).match(output).hasMatch(), qPrintable(output));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
 void RecorderEndsTest::unopenableOutputExitsWithThree_data()
