@@ -2,6 +2,8 @@
 // discovery of runner, game executable and disc image, and the three installation checks).
 #include "lanzador.h"
 
+#include "build_config.h"
+
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -37,7 +39,7 @@ Lanzador::Lanzador(QObject *parent) : QObject(parent)
 
 QString Lanzador::version() const
 {
-    return QStringLiteral("0.6.1");
+    return QStringLiteral(KAL_VERSION);
 }
 
 QString Lanzador::sistema() const

@@ -4,6 +4,8 @@
 // One instance per process, owned by main() and exposed to QML as "lanzador".
 #pragma once
 
+#include "build_config.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
@@ -85,7 +87,8 @@ public:
 
     // The word fold of the supported disc's executable (SCUS_904.21): the exclusive-or of all
     // its 32-bit little-endian words. comprobarJuego accepts a file only when it folds to this.
-    static constexpr quint32 kHuellaEjecutable = 0x5A3C96E1u;
+    // Set at configure time (KAL_EXPECTED_ELF_FOLD).
+    static constexpr quint32 kHuellaEjecutable = KAL_EXPECTED_ELF_FOLD;
 
 signals:
     void jugandoCambiado();

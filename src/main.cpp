@@ -1,4 +1,5 @@
 // kal-launcher's entry: identity, the command-line modes, the icon and the Qt Quick engine.
+#include "build_config.h"
 #include "installer_backend.h"
 #include "lanzador.h"
 #include "mando.h"
@@ -82,7 +83,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kaldrith \u2014 Native PC"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KAL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("kal-native-pc"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
