@@ -35,6 +35,11 @@ int redondear(double valor)
 Lanzador::Lanzador(QObject *parent) : QObject(parent)
 {
     QDir().mkpath(carpetaDatos() + QStringLiteral("/registros"));
+    // A play left running by an earlier launcher is followed until it ends (the timer runs
+    // only while one is known).
+    vigilancia.setInterval(1000);
+    connect(&vigilancia, &QTimer::timeout, this, [this] { seguirJugadaAjena(); });
+    seguirJugadaAjena();
 }
 
 QString Lanzador::version() const

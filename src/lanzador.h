@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
@@ -66,7 +67,7 @@ public:
     Q_INVOKABLE QVariantList partidasIndividuales(const QString &elf) const;
     Q_INVOKABLE bool seleccionarPartida(const QString &elf, int slot);
     Q_INVOKABLE QString guardarPartida(const QString &carpeta, const QString &elf,
-                                       const QString &etiqueta) const;
+                                       const QString &etiqueta);
     Q_INVOKABLE QString importarPartida(const QString &carpeta, const QString &archivo) const;
     Q_INVOKABLE bool restaurarPartida(const QString &carpeta, const QString &nombre,
                                       const QString &elf);
@@ -108,7 +109,20 @@ private:
                          const QString &origen) const;
     static bool nombreValido(const QString &nombre);
 
+    // A play of this launcher's own: its kal-session has been started and has not ended.
+    bool juegoPropio() const;
+    // Looks at the play lock now for a play this launcher did not start (one an earlier
+    // launcher started before it closed). While one runs, this launcher counts as playing and
+    // works on its session, menu folder and executable, and looks again every second until it
+    // ends; jugandoCambiado is emitted when it appears and when it ends. Returns whether it runs.
+    bool seguirJugadaAjena();
+    // Whether any play runs, looked at now: the check before every action that must not
+    // overlap a play.
+    bool jugandoAhora();
+
     std::unique_ptr<QProcess> proceso;
+    bool jugadaAjena = false;
+    QTimer vigilancia;
     QElapsedTimer reloj;
     QString sesion;
     QString carpetaMenu;

@@ -68,9 +68,64 @@ QString resumenDeFallo(const QString &registro)
 
 } // namespace
 
-bool Lanzador::jugando() const
+bool Lanzador::juegoPropio() const
 {
     return proceso && proceso->state() != QProcess::NotRunning;
+}
+
+bool Lanzador::jugando() const
+{
+    return juegoPropio() || jugadaAjena;
+}
+
+bool Lanzador::jugandoAhora()
+{
+    return juegoPropio() || seguirJugadaAjena();
+}
+
+bool Lanzador::seguirJugadaAjena()
+{
+    if (juegoPropio()) {
+        // Its own kal-session holds the lock now; nothing else can run.
+        vigilancia.stop();
+        jugadaAjena = false;
+        return false;
+    }
+    const QString registros = carpetaDatos() + QStringLiteral("/registros");
+    const std::optional<QJsonObject> jugada = SessionDiagnostics::runningPlay(registros);
+    const bool antes = jugadaAjena;
+    jugadaAjena = jugada.has_value();
+    if (!jugadaAjena) {
+        vigilancia.stop();
+        if (antes)
+            emit jugandoCambiado();
+        return false;
+    }
+
+    // The record names a session of this root and a menu folder of this data folder, or it
+    // is not used: a stop or a mark must never land anywhere else.
+    const QString id = jugada->value(QLatin1String("id")).toString();
+    const QString carpeta = QDir(registros).absoluteFilePath(QStringLiteral("sessions/") + id);
+    if (nombreValido(id) && SessionDiagnostics::validSession(carpeta)) {
+        if (carpeta != sesion) {
+            sesion = carpeta;
+            const QFileInfo menu(jugada->value(QLatin1String("menu")).toString());
+            const bool menuPropio = !menu.filePath().isEmpty() && menu.isDir() && !menu.isSymLink()
+                && QDir::cleanPath(menu.absolutePath()) == QDir::cleanPath(carpetaDatos() + QStringLiteral("/menu-settings"));
+            carpetaMenu = menuPropio ? menu.absoluteFilePath() : QString();
+            elfActual = QFileInfo(jugada->value(QLatin1String("elf")).toString()).canonicalFilePath();
+        }
+    } else if (!antes) {
+        // Running, but not readable yet (its recorder is writing the record): until it is,
+        // nothing goes to the last play's session or menu folder.
+        sesion.clear();
+        carpetaMenu.clear();
+    }
+    if (!vigilancia.isActive())
+        vigilancia.start();
+    if (!antes)
+        emit jugandoCambiado();
+    return true;
 }
 
 // A running play outlives the launcher: the process object is let go instead of destroyed
@@ -78,7 +133,7 @@ bool Lanzador::jugando() const
 // object any more.
 Lanzador::~Lanzador()
 {
-    if (jugando()) {
+    if (juegoPropio()) {
         proceso->disconnect(this);
         (void)proceso.release();
     }
@@ -106,7 +161,9 @@ void Lanzador::aplicarTarjeta(const QString &tarjeta, const QString &runner, QPr
 
 bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMods)
 {
-    if (jugando())
+    // A play that another launcher started and that still runs counts as well: one game at a
+    // time on one card and one menu folder.
+    if (jugandoAhora())
         return false;
 
     const QString ejecutable = RunnerEnvironment::readText(ajustes, QStringLiteral("ejecutable"));
@@ -158,7 +215,12 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
     proceso->setProgram(programa);
     proceso->setArguments({sesion, ejecutable, elf, repositorio});
 
-    const QString jugada = MenuSettings::createPlayFolder(carpetaDatos() + QStringLiteral("/menu-settings"));
+    // The clean-up of earlier menu folders never takes the folder of a play that runs.
+    const QString enUso = SessionDiagnostics::runningPlay(registros)
+                              .value_or(QJsonObject())
+                              .value(QLatin1String("menu"))
+                              .toString();
+    const QString jugada = MenuSettings::createPlayFolder(carpetaDatos() + QStringLiteral("/menu-settings"), enUso);
     if (jugada.isEmpty())
         entorno.remove(QStringLiteral("KAL_MENU_SETTINGS"));
     else
@@ -217,6 +279,10 @@ void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
     if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitNotRecorded)
         emit error(QStringLiteral("sesionNoGuardada"), sesion);
     emit jugandoCambiado();
+    // A kal-session that found another play recording (it started nothing) leaves that play
+    // running: follow it from here.
+    if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitOtherPlay)
+        seguirJugadaAjena();
 }
 
 QString Lanzador::rutaRegistro() const
@@ -232,7 +298,7 @@ QString Lanzador::rutaRegistro() const
 
 void Lanzador::detener()
 {
-    if (!jugando())
+    if (!jugandoAhora() || sesion.isEmpty())
         return;
     QFile peticion(sesion + QStringLiteral("/stop.request"));
     if (peticion.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -241,7 +307,7 @@ void Lanzador::detener()
 
 bool Lanzador::markDiagnostic(const QString &note)
 {
-    return jugando() && SessionDiagnostics::mark(sesion, note);
+    return jugandoAhora() && SessionDiagnostics::mark(sesion, note);
 }
 
 void Lanzador::exportDiagnostics()

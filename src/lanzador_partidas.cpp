@@ -213,7 +213,7 @@ bool Lanzador::seleccionarPartida(const QString &elf, int slot)
         return false;
 
     const QString ruta = QFileInfo(elf).canonicalFilePath();
-    if (!jugando()) {
+    if (!jugandoAhora()) {
         elfActual = ruta;
         slotPendiente = slot;
         return true;
@@ -227,9 +227,10 @@ bool Lanzador::seleccionarPartida(const QString &elf, int slot)
     return escribirAtomico(peticion, QByteArray::number(slot) + '\n');
 }
 
-QString Lanzador::guardarPartida(const QString &carpeta, const QString &elf, const QString &etiqueta) const
+QString Lanzador::guardarPartida(const QString &carpeta, const QString &elf, const QString &etiqueta)
 {
-    if (carpeta.isEmpty())
+    // While a game runs it may be writing the card: a copy could catch it half-written.
+    if (carpeta.isEmpty() || jugandoAhora())
         return {};
     const QString tarjeta = rutaTarjeta(elf);
     QByteArray bytes;
@@ -252,7 +253,7 @@ QString Lanzador::importarPartida(const QString &carpeta, const QString &archivo
 
 bool Lanzador::restaurarPartida(const QString &carpeta, const QString &nombre, const QString &elf)
 {
-    if (jugando() || carpeta.isEmpty() || !nombreValido(nombre))
+    if (carpeta.isEmpty() || !nombreValido(nombre) || jugandoAhora())
         return false;
     const QString tarjeta = rutaTarjeta(elf);
     if (tarjeta.isEmpty())

@@ -1,10 +1,12 @@
-// kal-launcher's entry: identity, the command-line modes, the icon and the Qt Quick engine.
+// kal-launcher's entry: identity, the command-line modes, one window per data folder, the icon
+// and the Qt Quick engine.
 #include "build_config.h"
 #include "installer_backend.h"
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
 #include "platform/platform.h"
+#include "platform/single_instance.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -109,6 +111,19 @@ int main(int argc, char *argv[])
         return QCoreApplication::exec();
     }
 
+    // One window per data folder: a second launcher shows the first one's window and ends.
+    // The capture mode (a picture of the window, then the end) stands apart from it.
+    const QString captura = QString::fromLocal8Bit(qgetenv("VELKARN_CAPTURA"));
+    const bool modoCaptura = !captura.isEmpty();
+    platform::SingleInstance instancia(lanzador.carpetaDatos());
+    if (!modoCaptura) {
+        if (instancia.activateRunning())
+            return 0;
+        // Another launcher may have come up meanwhile: it answers now, or this one runs alone.
+        if (!instancia.listen() && instancia.activateRunning())
+            return 0;
+    }
+
     Mando mando;
 
     const QImage icono = dibujarIcono(fuenteTitulo);
@@ -127,8 +142,6 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      []() { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 
-    const QString captura = QString::fromLocal8Bit(qgetenv("VELKARN_CAPTURA"));
-    const bool modoCaptura = !captura.isEmpty();
     bool pestanaOk = false;
     const int pestana = qEnvironmentVariable("VELKARN_CAPTURA_PESTANA").toInt(&pestanaOk, 10);
     contexto->setContextProperty(QStringLiteral("pestanaInicial"), pestanaOk ? pestana : 0);
@@ -136,6 +149,19 @@ int main(int argc, char *argv[])
                                  modoCaptura ? qEnvironmentVariable("VELKARN_CAPTURA_IDIOMA") : QString());
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+
+    QObject::connect(&instancia, &platform::SingleInstance::activationRequested, &app, [&engine]() {
+        const QList<QObject *> raices = engine.rootObjects();
+        auto *ventana = raices.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(raices.first());
+        if (!ventana)
+            return;
+        if (ventana->windowStates() & Qt::WindowMinimized)
+            ventana->showNormal();
+        else
+            ventana->show();
+        ventana->raise();
+        ventana->requestActivate();
+    });
 
     // Start-up measurement (bench/arranque): report the wall-clock time of the first frame
     // the window shows, then quit.

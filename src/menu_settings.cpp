@@ -345,16 +345,19 @@ QVariantMap MenuSettings::consume(const QString &root)
     return resultado;
 }
 
-QString MenuSettings::createPlayFolder(const QString &root)
+QString MenuSettings::createPlayFolder(const QString &root, const QString &inUse)
 {
     if (root.isEmpty())
         return {};
     QDir raiz(root);
+    const QString enUso = inUse.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(inUse).absoluteFilePath());
     // rmdir removes only empty folders, so a folder that still holds a change file, a rejected
     // file or a load request stays.
     const QStringList anteriores = raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString &anterior : anteriores)
-        raiz.rmdir(anterior);
+    for (const QString &anterior : anteriores) {
+        if (QDir::cleanPath(raiz.absoluteFilePath(anterior)) != enUso)
+            raiz.rmdir(anterior);
+    }
     // A folder's own listing does not shrink when entries go; when nothing is left, the root is
     // made anew so that listing it costs what it did after the first play.
     if (!anteriores.isEmpty())

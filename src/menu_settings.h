@@ -36,6 +36,8 @@ public:
 
     // Creates the folder of a new play below `root` ("yyyyMMddHHmmsszzz-<uuid>", UTC) and returns
     // its path, or empty on failure. The folders of earlier plays that have become empty are
-    // removed first, so the number of folders `consume` lists does not grow with every play.
-    static QString createPlayFolder(const QString &root);
+    // removed first, so the number of folders `consume` lists does not grow with every play;
+    // `inUse`, the folder of a play still running, is never removed (the game may not have
+    // written into it yet).
+    static QString createPlayFolder(const QString &root, const QString &inUse = {});
 };

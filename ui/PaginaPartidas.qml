@@ -43,7 +43,8 @@ Item {
             campoEtiqueta.text = "";
             aviso(t("partidaGuardada"));
         } else {
-            aviso(t("partidaSinTarjeta"));
+            // Refused while a game runs (it may be writing the card), else there is no card.
+            aviso(lanzador.jugando ? t("partidaGuardarJugando") : t("partidaSinTarjeta"));
         }
         refrescar();
     }

@@ -2,6 +2,7 @@
 #include "recorder.h"
 
 #include "platform/files.h"
+#include "platform/play_lock.h"
 #include "runtime_values.h"
 #include "session_diagnostics.h"
 
@@ -804,7 +805,8 @@ const char usage[] =
     "Started by kal-launcher for every play: runs the game's runner with the game executable as its\n"
     "only argument, records the session into the session folder and exits with 0 after a normal\n"
     "end, 1 when the game failed, crashed or did not start, 2 for wrong arguments or an invalid\n"
-    "session, 3 when an output file could not be opened, 4 when the final state could not be saved.\n"
+    "session, 3 when an output file could not be opened, 4 when the final state could not be saved,\n"
+    "5 when another play of the same session root is being recorded (one at a time).\n"
     "--export writes the session's diagnostics archive and copies it to the destination (exit 0;\n"
     "2 when the archive could not be made, 3 when it could not be copied).\n";
 
@@ -844,6 +846,34 @@ int SessionDiagnostics::run(const QStringList &arguments)
         std::fprintf(stderr, "kal-session: %s is not a valid session folder\n",
                      qUtf8Printable(arguments.at(0)));
         return 2;
+    }
+    // One recording per session root at a time, for as long as this process lives: the lock
+    // dies with it however it ends. A lock that cannot be taken at all (a file system without
+    // locks) does not stop the play.
+    const QFileInfo folder(arguments.at(0));
+    const QString root = QFileInfo(folder.absolutePath()).absolutePath();
+    platform::PlayLock lock;
+    switch (lock.take(playLockPath(root))) {
+    case platform::PlayLock::Outcome::HeldElsewhere:
+        std::fprintf(stderr, "kal-session: another play is being recorded (session %s); not starting a second one\n",
+                     qUtf8Printable(runningPlay(root).value_or(QJsonObject()).value(QLatin1String("id")).toString()));
+        return kExitOtherPlay;
+    case platform::PlayLock::Outcome::Failed:
+        std::fprintf(stderr, "kal-session: cannot take the play lock (%s); recording without it\n",
+                     qUtf8Printable(lock.errorString()));
+        break;
+    case platform::PlayLock::Outcome::Taken:
+        lock.write(QJsonDocument(QJsonObject{
+                                     {QStringLiteral("id"), folder.fileName()},
+                                     {QStringLiteral("session"), folder.absoluteFilePath()},
+                                     {QStringLiteral("menu"), qEnvironmentVariable("KAL_MENU_SETTINGS")},
+                                     {QStringLiteral("elf"), arguments.at(2)},
+                                     {QStringLiteral("runner"), arguments.at(1)},
+                                     {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                                     {QStringLiteral("started_utc"), utcNow()},
+                                 })
+                       .toJson(QJsonDocument::Compact));
+        break;
     }
     Recorder recorder(arguments.at(0), arguments.at(1), arguments.at(2), arguments.at(3));
     return recorder.exec();

@@ -135,21 +135,33 @@ RecoveredExit recoverExit(const QString &eventsPath)
     return result;
 }
 
+// Keeps the ten newest finished sessions. A session left unfinished by a recorder that died
+// after the game ended counts as finished once its end is recovered from its events; the
+// session being recorded now (named by the play lock) is never counted or touched, and while
+// the lock is held by a recorder whose record is not readable yet nothing is recovered.
 void cleanUp(const QString &root)
 {
+    const std::optional<QJsonObject> running = SessionDiagnostics::runningPlay(root);
+    const QString runningId = running ? running->value(QLatin1String("id")).toString() : QString();
+    const bool recover = !running || !runningId.isEmpty();
     QDir sessions(root + QStringLiteral("/sessions"));
     const QFileInfoList folders =
         sessions.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
                               QDir::Name | QDir::Reversed);
     int finished = 0;
     for (const QFileInfo &info : folders) {
-        if (info.isSymLink())
+        if (info.isSymLink() || info.fileName() == runningId)
             continue;
         const QJsonObject metadata =
             SessionDiagnostics::readJson(info.absoluteFilePath() + QStringLiteral("/session.json"));
         const QJsonValue schema = metadata.value(QLatin1String("schema"));
-        if (!schema.isDouble() || schema.toDouble() != 1.0
-            || !SessionDiagnostics::finalState(metadata.value(QLatin1String("state")).toString()))
+        if (!schema.isDouble() || schema.toDouble() != 1.0)
+            continue;
+        if (!SessionDiagnostics::finalState(metadata.value(QLatin1String("state")).toString())
+            && (!recover
+                || !SessionDiagnostics::finalState(SessionDiagnostics::sessionMetadata(info.absoluteFilePath())
+                                                       .value(QLatin1String("state"))
+                                                       .toString())))
             continue;
         if (++finished <= keptSessions)
             continue;

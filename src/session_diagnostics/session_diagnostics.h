@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class SessionDiagnostics
 {
 public:
@@ -23,6 +25,9 @@ public:
     /// archive not made) and 3 (an output file could not be opened, archive not copied).
     /// The play ran, but its final state could not be saved (a full disk): it was not recorded.
     static constexpr int kExitNotRecorded = 4;
+    /// Another recording of the same session root runs (it holds the play lock): nothing was
+    /// started and the session was left as it was.
+    static constexpr int kExitOtherPlay = 5;
 
     /// The report files of a session folder, in their fixed order (also the archive's order).
     static const QStringList &reportFiles();
@@ -44,8 +49,20 @@ public:
     /// empty string with the reason in *error (when given).
     static QString exportZip(const QString &folder, QString *error = nullptr);
     /// kal-session's body: the command-line arguments after the program path → exit code.
-    /// Needs a QCoreApplication; blocks in an event loop while recording.
+    /// Needs a QCoreApplication; blocks in an event loop while recording. In record mode it
+    /// holds the session root's play lock for the whole recording, and returns kExitOtherPlay
+    /// at once when another recording holds it.
     static int run(const QStringList &arguments);
+
+    /// The play lock of a session root: "play.lock" in the root. kal-session holds it while it
+    /// records a session of that root, so a launcher can tell whether a play runs, and which,
+    /// even when it did not start it.
+    static QString playLockPath(const QString &root);
+    /// The record of the play that holds root's play lock: "id" (the session id), "session"
+    /// (its folder), "menu" (the game's menu-settings folder, empty when it has none), "elf",
+    /// "runner", "pid" and "started_utc". No value when no play holds the lock; an empty object
+    /// while the holder has not written its record yet, or when the record is unreadable.
+    static std::optional<QJsonObject> runningPlay(const QString &root);
 
     // Module internals, shared by the store, recorder, summary and export.
 

@@ -331,7 +331,7 @@ private slots:
     }
 
     // A new play's folder replaces the empty folders of earlier plays; folders that still
-    // hold anything stay.
+    // hold anything stay, and so does the folder of a play still running, empty or not.
     void carpetaDeJugada()
     {
         QVERIFY(QDir().mkpath(raiz + "/20240101000000000-vacia"));
@@ -344,9 +344,16 @@ private slots:
         QVERIFY2(nombre.match(QFileInfo(nueva).fileName()).hasMatch(), qPrintable(nueva));
         QStringList quedan = QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         QCOMPARE(quedan, (QStringList{"20240101000000001-rechazo", "20240101000000002-carga", QFileInfo(nueva).fileName()}));
-        const QString otra = MenuSettings::createPlayFolder(raiz);
+        const QString otra = MenuSettings::createPlayFolder(raiz, raiz + "/./" + QFileInfo(nueva).fileName());
+        QVERIFY(QFileInfo(nueva).isDir());
+        QVERIFY(QFileInfo(otra).isDir());
+        const QString tercera = MenuSettings::createPlayFolder(raiz, otra);
         QVERIFY(!QFile::exists(nueva));
         QVERIFY(QFileInfo(otra).isDir());
+        QVERIFY(QFileInfo(tercera).isDir());
+        MenuSettings::createPlayFolder(raiz);
+        QVERIFY(!QFile::exists(otra));
+        QVERIFY(!QFile::exists(tercera));
     }
 
     void sincronizarMenu()

@@ -1,5 +1,6 @@
 // The session store: creation, ids, clean-up, latest, markers, metadata recovery, the size limit
 // of JSON files, hashing and redaction.
+#include "platform/play_lock.h"
 #include "session_diagnostics.h"
 #include "session_fixtures.h"
 
@@ -40,6 +41,8 @@ private slots:
     void latestRejects_data();
     void latestRejects();
     void cleanUpKeepsTenFinishedAndEveryRunning();
+    void cleanUpRecoversStaleButSparesThePlayRunning_data();
+    void cleanUpRecoversStaleButSparesThePlayRunning();
     void jsonAboveOneMebibyteReadsEmpty();
     void markWritesRequest();
     void metadataRecovery_data();
@@ -178,6 +181,69 @@ void SessionStoreTest::cleanUpKeepsTenFinishedAndEveryRunning()
     QVERIFY(QFileInfo::exists(prepared + "/session.json"));
     QVERIFY(QFileInfo::exists(unknown + "/session.json"));
     QVERIFY(QFileInfo::exists(created + "/session.json"));
+}
+
+// Sessions whose recorder died after the game's end (still "running" on disk, the end in their
+// events) count as finished and go with the oldest; the session that the play lock names (its
+// recorder is writing the end right now) never does, and while the lock is held by a recorder
+// whose record cannot be read yet, nothing is recovered.
+void SessionStoreTest::cleanUpRecoversStaleButSparesThePlayRunning_data()
+{
+    QTest::addColumn<QByteArray>("lockRecord"); // the play lock's record; null: the lock is not held
+    QTest::addColumn<bool>("lockLeftBehind");   // a play.lock file of an ended play lies in the root
+    QTest::addColumn<bool>("staleKept");
+    QTest::addColumn<bool>("lockedKept");
+
+    QTest::newRow("no play runs") << QByteArray() << false << false << false;
+    QTest::newRow("the lock file of an ended play") << QByteArray() << true << false << false;
+    QTest::newRow("the play of the lock") << QByteArray(R"({"id": ")" + oldId(2).toUtf8() + R"("})") << false
+                                          << false << true;
+    QTest::newRow("record not written yet") << QByteArray("") << false << true << true;
+}
+
+void SessionStoreTest::cleanUpRecoversStaleButSparesThePlayRunning()
+{
+    QFETCH(QByteArray, lockRecord);
+    QFETCH(bool, lockLeftBehind);
+    QFETCH(bool, staleKept);
+    QFETCH(bool, lockedKept);
+
+    QTemporaryDir root;
+    QStringList folders;
+    for (int i = 0; i < 11; ++i)
+        folders.append(writeSession(root.path(), oldId(i + 10), finished(oldId(i + 10))));
+    const QByteArray ended = R"({"type":"process_started","utc":"2025-03-01T14:22:33.042Z","elapsed_ms":5})"
+                             "\n"
+                             R"({"type":"process_exit","state":"completed","code":0,"utc":"2025-03-01T14:23:00.100Z","elapsed_ms":27063})"
+                             "\n";
+    const QString stale = writeSession(root.path(), oldId(1), finished(oldId(1), "running"));
+    writeFile(stale + "/events.jsonl", ended);
+    const QString locked = writeSession(root.path(), oldId(2), finished(oldId(2), "running"));
+    writeFile(locked + "/events.jsonl", ended);
+    // Killed while the game ran: no end to recover, so never counted.
+    const QString killed = writeSession(root.path(), oldId(3), finished(oldId(3), "running"));
+    writeFile(killed + "/events.jsonl", ended.left(ended.indexOf('\n') + 1));
+
+    const QString lockPath = SessionDiagnostics::playLockPath(root.path());
+    if (lockLeftBehind)
+        writeFile(lockPath, R"({"id": ")" + oldId(2).toUtf8() + R"("})");
+    platform::PlayLock lock;
+    if (!lockRecord.isNull()) {
+        QCOMPARE(lock.take(lockPath), platform::PlayLock::Outcome::Taken);
+        QVERIFY(lock.write(lockRecord));
+    }
+
+    const QString created = SessionDiagnostics::create(root.path(), {});
+    QVERIFY(!created.isEmpty());
+    QVERIFY(QFileInfo::exists(created + "/session.json"));
+    QCOMPARE(QFileInfo::exists(stale), staleKept);
+    QCOMPARE(QFileInfo::exists(locked), lockedKept);
+    QVERIFY(QFileInfo::exists(killed + "/session.json"));
+    // The ten newest finished sessions stay; a recovered one is older than all of them.
+    for (int i = 0; i < 11; ++i)
+        QCOMPARE(QFileInfo::exists(folders.at(i)), i >= 1);
+    // The lock file is never removed by the clean-up.
+    QCOMPARE(QFileInfo::exists(lockPath), lockLeftBehind || !lockRecord.isNull());
 }
 
 void SessionStoreTest::jsonAboveOneMebibyteReadsEmpty()

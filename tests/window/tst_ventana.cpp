@@ -7,6 +7,7 @@
 #include "mando.h"
 #include "mods_model.h"
 #include "platform/platform.h"
+#include "session_diagnostics.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -28,6 +29,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
@@ -81,8 +83,10 @@ private:
     }
 
     // A demo checkout (the stand-in game, the stand-in mod tool) with the given prepared
-    // languages, a fresh settings store with `ajustes`, and the window on it.
-    void abrirVentana(const QStringList &idiomas, const QVariantMap &ajustes = {})
+    // languages, a fresh settings store with `ajustes`, and the window on it. `antes` runs on
+    // the checkout before the back-end objects are made.
+    void abrirVentana(const QStringList &idiomas, const QVariantMap &ajustes = {},
+                      const std::function<void(TestCheckout &)> &antes = {})
     {
         QDir::setCurrent(QDir::tempPath()); // the last case's checkout is gone
         carpeta = std::make_unique<QTemporaryDir>();
@@ -104,6 +108,10 @@ private:
             almacen.setValue(it.key(), it.value());
         almacen.endGroup();
         almacen.sync();
+        if (antes)
+            antes(checkout);
+        if (QTest::currentTestFailed())
+            return;
 
         lanzador = std::make_unique<Lanzador>();
         installer = std::make_unique<InstallerBackend>(checkout.root());
@@ -290,6 +298,54 @@ private slots:
         // Stored for the next start.
         QSettings almacen;
         ESPERAR(almacen.value(QStringLiteral("ajustes/textoJuego")).toString() == QStringLiteral("es"), 15000);
+    }
+
+    // A play left running by a launcher that has closed (the real kal-launcher started with
+    // --jugar, then ended): the home page shows the game running, PLAY starts nothing, and
+    // "Close game" ends that play; the page is then ready to play again.
+    void jugadaDeOtroLanzador()
+    {
+        const QString registros = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            + QStringLiteral("/registros");
+        abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false}}, [&](TestCheckout &checkout) {
+            const QString bin = checkout.path(QStringLiteral("launcher"));
+            QVERIFY(QDir().mkpath(bin));
+            for (const QString &nombre : {QStringLiteral("kal-launcher"), QStringLiteral("kal-session")})
+                QVERIFY(QFile::copy(QStringLiteral(KAL_BIN_DIR "/") + nombre, bin + QLatin1Char('/') + nombre));
+            QProcess otro;
+            QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+            entorno.insert(QStringLiteral("FAKE_RUNNER_COMMANDS"), QStringLiteral("print waiting\nforever"));
+            otro.setProcessEnvironment(entorno);
+            otro.setWorkingDirectory(checkout.root());
+            otro.start(bin + QStringLiteral("/kal-launcher"), {QStringLiteral("--jugar")});
+            QVERIFY(otro.waitForStarted(15000));
+            ESPERAR(SessionDiagnostics::runningPlay(registros).value_or(QJsonObject()).contains(QStringLiteral("pid")),
+                    30000);
+            otro.terminate(); // the window closes; the game goes on
+            QVERIFY(otro.waitForFinished(15000));
+            QVERIFY(SessionDiagnostics::runningPlay(registros));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(lanzador->jugando());
+        QCOMPARE(estado(), QStringLiteral("Game running"));
+        QQuickItem *jugar = dentro("paginaInicio", "botonJugar");
+        QCOMPARE(jugar->property("text").toString(), QStringLiteral("RUNNING"));
+        QVERIFY(dentro("barraLateral", "cerrarJuego")->isVisible());
+
+        const QStringList antes = QDir(registros + QStringLiteral("/sessions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        clic(jugar);
+        QVERIFY(dibujado(ventana));
+        QCOMPARE(QDir(registros + QStringLiteral("/sessions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), antes);
+        QVERIFY(!objeto("dialogoError")->property("visible").toBool());
+
+        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        clic(dentro("barraLateral", "cerrarJuego"));
+        ESPERAR(!lanzador->jugando(), 30000);
+        ESPERAR(estado() == QStringLiteral("Ready to play"), 15000);
+        QCOMPARE(jugar->property("text").toString(), QStringLiteral("PLAY"));
+        QVERIFY(!SessionDiagnostics::runningPlay(registros));
+        QCOMPARE(fin.size(), 0);
     }
 
 private:

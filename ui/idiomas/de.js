@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Speichern",
     "partidaGuardada": "Kopie der Memory Card gespeichert.",
     "partidaSinTarjeta": "Noch keine Memory Card: Speichere zuerst im Spiel an einem Altar.",
+    "partidaGuardarJugando": "Schließe zuerst das Spiel: Es schreibt vielleicht gerade auf die Memory Card.",
     "partidaCarpeta": "Spielstand-Ordner",
     "partidaCarpetaDesc": "Hier liegen die Memory Card und ihre Kopien. Importieren fügt eine PCSX2-Karte (.ps2) als Kopie hinzu.",
     "partidaImportar": "Importieren",

@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Save",
     "partidaGuardada": "Memory card copy saved.",
     "partidaSinTarjeta": "No memory card yet: save at an altar in the game first.",
+    "partidaGuardarJugando": "Close the game first: it may be writing the memory card.",
     "partidaCarpeta": "Saves folder",
     "partidaCarpetaDesc": "Where the memory card and its copies are kept. Import adds a PCSX2 card (.ps2) as a copy.",
     "partidaImportar": "Import",

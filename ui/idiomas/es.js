@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Guardar",
     "partidaGuardada": "Copia de la tarjeta de memoria guardada.",
     "partidaSinTarjeta": "Aún no hay tarjeta de memoria: guarda primero en un altar del juego.",
+    "partidaGuardarJugando": "Cierra antes el juego: puede estar escribiendo en la tarjeta de memoria.",
     "partidaCarpeta": "Carpeta de partidas",
     "partidaCarpetaDesc": "Donde se guardan la tarjeta de memoria y sus copias. Importar añade una tarjeta de PCSX2 (.ps2) como copia.",
     "partidaImportar": "Importar",

@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Enregistrer",
     "partidaGuardada": "Copie de la carte mémoire enregistrée.",
     "partidaSinTarjeta": "Pas encore de carte mémoire : sauvegardez d'abord à un autel dans le jeu.",
+    "partidaGuardarJugando": "Fermez d'abord le jeu : il est peut-être en train d'écrire sur la carte mémoire.",
     "partidaCarpeta": "Dossier des sauvegardes",
     "partidaCarpetaDesc": "Emplacement de la carte mémoire et de ses copies. Importer ajoute une carte PCSX2 (.ps2) comme copie.",
     "partidaImportar": "Importer",

@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Salva",
     "partidaGuardada": "Copia della memory card salvata.",
     "partidaSinTarjeta": "Ancora nessuna memory card: salva prima a un altare nel gioco.",
+    "partidaGuardarJugando": "Chiudi prima il gioco: potrebbe star scrivendo sulla memory card.",
     "partidaCarpeta": "Cartella dei salvataggi",
     "partidaCarpetaDesc": "Dove sono conservate la memory card e le sue copie. Importa aggiunge una card di PCSX2 (.ps2) come copia.",
     "partidaImportar": "Importa",

@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Salvar",
     "partidaGuardada": "Cópia do memory card salva.",
     "partidaSinTarjeta": "Ainda não há memory card: salve primeiro em um altar no jogo.",
+    "partidaGuardarJugando": "Feche o jogo primeiro: ele pode estar gravando no memory card.",
     "partidaCarpeta": "Pasta de saves",
     "partidaCarpetaDesc": "Onde ficam o memory card e as cópias dele. Importar adiciona um cartão do PCSX2 (.ps2) como cópia.",
     "partidaImportar": "Importar",

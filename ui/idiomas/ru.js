@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Сохранить",
     "partidaGuardada": "Копия карты памяти сохранена.",
     "partidaSinTarjeta": "Карты памяти пока нет: сначала сохранитесь у алтаря в игре.",
+    "partidaGuardarJugando": "Сначала закройте игру: она может записывать карту памяти.",
     "partidaCarpeta": "Папка сохранений",
     "partidaCarpetaDesc": "Здесь хранятся карта памяти и её копии. «Импорт» добавляет карту PCSX2 (.ps2) как копию.",
     "partidaImportar": "Импорт",

@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "Kaydet",
     "partidaGuardada": "Hafıza kartı kopyası kaydedildi.",
     "partidaSinTarjeta": "Henüz hafıza kartı yok: önce oyunda bir sunakta kayıt yapın.",
+    "partidaGuardarJugando": "Önce oyunu kapatın: hafıza kartına yazıyor olabilir.",
     "partidaCarpeta": "Kayıt klasörü",
     "partidaCarpetaDesc": "Hafıza kartının ve kopyalarının tutulduğu yer. İçe aktar, bir PCSX2 kartını (.ps2) kopya olarak ekler.",
     "partidaImportar": "İçe aktar",

@@ -369,6 +369,7 @@ var textos = {
     "partidaGuardarBoton": "保存",
     "partidaGuardada": "记忆卡副本已保存。",
     "partidaSinTarjeta": "还没有记忆卡：请先在游戏中的祭坛存档。",
+    "partidaGuardarJugando": "请先关闭游戏：它可能正在写入记忆卡。",
     "partidaCarpeta": "存档文件夹",
     "partidaCarpetaDesc": "记忆卡及其副本的存放位置。“导入”可将 PCSX2 记忆卡（.ps2）添加为副本。",
     "partidaImportar": "导入",

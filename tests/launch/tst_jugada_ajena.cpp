@@ -1,0 +1,319 @@
+// A play that another launcher started and left running when it closed. Launcher A is this
+// program run again in the role "lanzadorA": it starts a play through kal-session and the
+// stand-in runner, and exits while the game goes on. Launcher B (a Lanzador of this process)
+// sees the play, refuses what must not overlap it (a second game, a copy of the card, a
+// restore), hands the slot and the marks to that play, stops it, follows it to its end, and
+// then does everything again as usual.
+#include "card_image.h"
+#include "lanzador.h"
+#include "session_diagnostics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+QTemporaryDir *hogar = nullptr;
+constexpr int kEspera = 30000;
+const char *const kRolA = "KAL_PRUEBA_LANZADOR_A";
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool esperarA(const std::function<bool()> &condicion, int ms = kEspera)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!condicion()) {
+        if (reloj.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+int sesiones(const QString &registros)
+{
+    return int(QDir(registros + "/sessions").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int copias(const QString &carpeta)
+{
+    return int(QDir(carpeta).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+enum class Accion { Jugar, GuardarCopia, UsarCopia, CargarRanura, Marcar };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Accion)
+
+class TestJugadaAjena : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    QString runner;
+    QString elf;
+    QString tarjeta;
+    QString guardadas;
+    QString copia; // a copy of the card that differs from the current card
+
+public:
+    static void initMain()
+    {
+        // Launcher A shares launcher B's home (it inherits B's environment).
+        if (qEnvironmentVariableIsSet(kRolA))
+            return;
+        hogar = new QTemporaryDir;
+        qputenv("HOME", hogar->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (hogar->path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (hogar->path() + "/data").toUtf8());
+        qputenv("XDG_CACHE_HOME", (hogar->path() + "/cache").toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("KAL_MC0");
+    }
+
+private:
+    static QString registros(const Lanzador &l) { return l.carpetaDatos() + "/registros"; }
+
+    // Launcher A: starts a play with this script and closes once the game runs.
+    void jugarEnOtroLanzador(const QByteArray &guion)
+    {
+        QProcess a;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(kRolA, QString::fromUtf8(QJsonDocument(QJsonObject{{"ejecutable", runner}, {"elf", elf}})
+                                                    .toJson(QJsonDocument::Compact)));
+        entorno.insert("FAKE_RUNNER_COMMANDS", QString::fromUtf8(guion));
+        a.setProcessEnvironment(entorno);
+        a.setProcessChannelMode(QProcess::MergedChannels);
+        a.start(QCoreApplication::applicationFilePath(), {"lanzadorA"});
+        QVERIFY(a.waitForFinished(kEspera));
+        const QByteArray salida = a.readAll();
+        QVERIFY2(a.exitCode() == 0 && salida.contains("PASS   : TestJugadaAjena::lanzadorA()"), salida.constData());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
+        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+        if (qEnvironmentVariableIsSet(kRolA))
+            return;
+        runner = tmp.filePath("build/ve2rRuntime/ps2EntryRunner");
+        QVERIFY(QDir().mkpath(QFileInfo(runner).path()));
+        QVERIFY(QFile::copy(QStringLiteral(KAL_BIN_DIR "/kal-fake-runner"), runner));
+        elf = tmp.filePath("game/SCUS_904.21");
+        QVERIFY(QDir().mkpath(tmp.filePath("game/.kal-save-slots")));
+        QFile ejecutable(elf);
+        QVERIFY(ejecutable.open(QIODevice::WriteOnly));
+        ejecutable.write(QByteArray("\x7F" "ELF", 4) + QByteArray(64, 'x'));
+        ejecutable.close();
+        QFile directorio(tmp.filePath("game/.kal-save-slots/directory"));
+        QVERIFY(directorio.open(QIODevice::WriteOnly));
+        directorio.write("BASLUS-21000KAL\n");
+        directorio.close();
+    }
+
+    // Each case starts from a card with two saves and one copy of the card that differs from it.
+    void init()
+    {
+        if (qEnvironmentVariableIsSet(kRolA))
+            return;
+        tarjeta = tmp.filePath("game/Mcd001.ps2");
+        CardImage imagen;
+        CardImage::Save s0;
+        s0.record = 0;
+        s0.file = 0;
+        s0.number = 1;
+        s0.label = "uno";
+        CardImage::Save s2;
+        s2.record = 2;
+        s2.file = 1;
+        s2.number = 2;
+        s2.label = "dos";
+        imagen.addGame("BASLUS-21000KAL", {s0, s2});
+        QVERIFY(imagen.save(tarjeta.toStdString(), true));
+        guardadas = tmp.filePath("saves-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QDir(guardadas).removeRecursively();
+        Lanzador previo;
+        QVERIFY(!previo.jugando());
+        QCOMPARE(previo.partidasIndividuales(elf).size(), 2);
+        copia = previo.guardarPartida(guardadas, elf, "before the play");
+        QVERIFY(!copia.isEmpty());
+        QFile f(tarjeta);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write("changed since the copy");
+    }
+
+    // The role of launcher A, run by jugarEnOtroLanzador in a process of its own.
+    void lanzadorA()
+    {
+        if (!qEnvironmentVariableIsSet(kRolA))
+            QSKIP("runs only as launcher A");
+        const QJsonObject rutas = QJsonDocument::fromJson(qgetenv(kRolA)).object();
+        Lanzador a;
+        QVERIFY(!a.jugando());
+        QVERIFY(a.iniciar({{"ejecutable", rutas.value("ejecutable").toString()},
+                           {"elf", rutas.value("elf").toString()}},
+                          {}));
+        QVERIFY(esperarA([&] { return leer(a.rutaRegistro()).contains("waiting"); }));
+        // A closes here; its play goes on.
+    }
+
+    void otroLanzadorJuega_data()
+    {
+        QTest::addColumn<Accion>("accion");
+        QTest::newRow("play") << Accion::Jugar;
+        QTest::newRow("save a copy") << Accion::GuardarCopia;
+        QTest::newRow("use a copy") << Accion::UsarCopia;
+        QTest::newRow("load a slot") << Accion::CargarRanura;
+        QTest::newRow("mark") << Accion::Marcar;
+    }
+
+    // During the other launcher's play the action is refused (or goes to that play), nothing
+    // of the card, the copies or that play's folders is touched; after its end, as usual.
+    void otroLanzadorJuega()
+    {
+        if (qEnvironmentVariableIsSet(kRolA))
+            QSKIP("this is launcher A");
+        QFETCH(Accion, accion);
+        jugarEnOtroLanzador("print waiting\nforever");
+        if (QTest::currentTestFailed())
+            return;
+
+        Lanzador b;
+        QSignalSpy cambiado(&b, &Lanzador::jugandoCambiado);
+        QSignalSpy terminado(&b, &Lanzador::juegoTerminado);
+        QSignalSpy errores(&b, &Lanzador::error);
+        QVERIFY(b.jugando());
+        const QJsonObject jugada = SessionDiagnostics::runningPlay(registros(b)).value_or(QJsonObject());
+        const QString sesionA = jugada.value("session").toString();
+        const QString menuA = jugada.value("menu").toString();
+        QVERIFY(QFileInfo(sesionA).isDir());
+        QVERIFY(QFileInfo(menuA).isDir());
+        QCOMPARE(b.rutaRegistro(), sesionA + "/runtime.log");
+        const QByteArray tarjetaAntes = leer(tarjeta);
+        const int sesionesAntes = sesiones(registros(b));
+
+        switch (accion) {
+        case Accion::Jugar:
+            QVERIFY(!b.iniciar({{"ejecutable", runner}, {"elf", elf}}, {}));
+            QCOMPARE(sesiones(registros(b)), sesionesAntes);
+            QVERIFY(QFileInfo(menuA).isDir()); // no clean-up ran
+            QCOMPARE(errores.size(), 0);
+            break;
+        case Accion::GuardarCopia:
+            QCOMPARE(b.guardarPartida(guardadas, elf, "mid-play"), QString());
+            QCOMPARE(copias(guardadas), 1);
+            break;
+        case Accion::UsarCopia:
+            QVERIFY(!b.restaurarPartida(guardadas, copia, elf));
+            QCOMPARE(copias(guardadas), 1); // no backup either
+            break;
+        case Accion::CargarRanura:
+            QVERIFY(b.seleccionarPartida(elf, 2));
+            QCOMPARE(leer(menuA + "/load.request"), QByteArray("2\n"));
+            QVERIFY(!b.seleccionarPartida(elf, 0)); // one request until the game takes it
+            break;
+        case Accion::Marcar:
+            QVERIFY(b.markDiagnostic("the other launcher's play"));
+            QVERIFY(esperarA([&] { return leer(sesionA + "/events.jsonl").contains("the other launcher's play"); }));
+            break;
+        }
+        QCOMPARE(leer(tarjeta), tarjetaAntes);
+        QVERIFY(b.jugando());
+
+        // Close game: the stop goes to that play, whose end this launcher sees by itself.
+        b.detener();
+        QVERIFY(esperarA([&] { return !b.jugando(); }));
+        QCOMPARE(cambiado.size(), 1);
+        QCOMPARE(terminado.size(), 0); // not a play of this launcher
+        QVERIFY(!SessionDiagnostics::runningPlay(registros(b)));
+        const QJsonObject fin = SessionDiagnostics::sessionMetadata(sesionA);
+        QCOMPARE(fin.value("stop_requested").toBool(), true);
+        QVERIFY(SessionDiagnostics::finalState(fin.value("state").toString()));
+        QCOMPARE(b.rutaRegistro(), sesionA + "/runtime.log");
+
+        switch (accion) {
+        case Accion::Jugar: {
+            qputenv("FAKE_RUNNER_COMMANDS", "print mine\nexit 0");
+            QVERIFY(b.iniciar({{"ejecutable", runner}, {"elf", elf}}, {}));
+            qunsetenv("FAKE_RUNNER_COMMANDS");
+            QVERIFY(terminado.wait(kEspera));
+            QCOMPARE(terminado.at(0).at(1).toBool(), false);
+            QVERIFY(leer(b.rutaRegistro()).contains("mine"));
+            QVERIFY(!QFileInfo::exists(menuA)); // empty, and no play uses it any more
+            break;
+        }
+        case Accion::GuardarCopia:
+            QVERIFY(!b.guardarPartida(guardadas, elf, "after the play").isEmpty());
+            QCOMPARE(copias(guardadas), 2);
+            break;
+        case Accion::UsarCopia:
+            QVERIFY(b.restaurarPartida(guardadas, copia, elf));
+            QCOMPARE(leer(tarjeta), leer(guardadas + "/" + copia + "/Mcd001.ps2"));
+            QCOMPARE(copias(guardadas), 2); // the backup of the card it replaced
+            break;
+        case Accion::CargarRanura:
+            QFile::remove(menuA + "/load.request");
+            QVERIFY(b.seleccionarPartida(elf, 0)); // pending for the next start
+            QVERIFY(!QFileInfo::exists(menuA + "/load.request"));
+            break;
+        case Accion::Marcar:
+            QVERIFY(!b.markDiagnostic("too late"));
+            break;
+        }
+    }
+
+    // The other launcher's play is killed: the lock goes with kal-session, so this launcher sees
+    // the end at once, leaves the unfinished session alone and plays again. The game's menu
+    // changes of that play were taken in while it ran.
+    void otroLanzadorMuere()
+    {
+        if (qEnvironmentVariableIsSet(kRolA))
+            QSKIP("this is launcher A");
+        jugarEnOtroLanzador("menu 3.json {\"audioVolume\": 35}\nprint waiting\nforever");
+        if (QTest::currentTestFailed())
+            return;
+        Lanzador b;
+        QSignalSpy cambiado(&b, &Lanzador::jugandoCambiado);
+        QVERIFY(b.jugando());
+        QCOMPARE(b.sincronizarMenu(), (QVariantMap{{"audioVolume", 35}}));
+
+        const QJsonObject jugada = SessionDiagnostics::runningPlay(registros(b)).value_or(QJsonObject());
+        const qint64 sesion = jugada.value("pid").toInteger();
+        QVERIFY(sesion > 0);
+        const qint64 juego = leer(QStringLiteral("/proc/%1/task/%1/children").arg(sesion)).trimmed().split(' ').value(0).toLongLong();
+        QVERIFY(juego > 0);
+        ::kill(pid_t(sesion), SIGKILL);
+        ::kill(pid_t(juego), SIGKILL);
+        QVERIFY(esperarA([&] { return !b.jugando(); }));
+        QCOMPARE(cambiado.size(), 1);
+        const QString sesionA = jugada.value("session").toString();
+        QCOMPARE(SessionDiagnostics::sessionMetadata(sesionA).value("state").toString(), QStringLiteral("running"));
+
+        QSignalSpy terminado(&b, &Lanzador::juegoTerminado);
+        qputenv("FAKE_RUNNER_COMMANDS", "exit 0");
+        QVERIFY(b.iniciar({{"ejecutable", runner}, {"elf", elf}}, {}));
+        qunsetenv("FAKE_RUNNER_COMMANDS");
+        QVERIFY(terminado.wait(kEspera));
+        QVERIFY(QFileInfo::exists(sesionA + "/session.json"));
+    }
+};
+
+QTEST_MAIN(TestJugadaAjena)
+#include "tst_jugada_ajena.moc"
