@@ -29,14 +29,15 @@ QString programaSesion()
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + platform::programFile(QStringLiteral("kal-session"));
 }
 
-// The repository folder handed to kal-session: the folder holding "engine/runtime.toml" found
-// upward from the launcher, joined with ".." and left uncleaned (X/engine/..).
+// The repository folder handed to kal-session: the parent of the "engine" folder found upward
+// from the launcher (X for X/engine/runtime.toml), cleaned so that it is spelled as the game and
+// its tools print it, which kal-session's redaction needs to recognise it.
 QString carpetaRepositorio()
 {
     const QString encontrado = Lanzador::buscarHaciaArriba(QCoreApplication::applicationDirPath(),
                                                            QStringLiteral("engine/runtime.toml"));
     const QString carpeta = encontrado.isEmpty() ? QDir::currentPath() : QFileInfo(encontrado).absolutePath();
-    return carpeta + QStringLiteral("/..");
+    return QDir::cleanPath(carpeta + QStringLiteral("/.."));
 }
 
 bool contieneFallo(const QString &linea)

@@ -4,6 +4,11 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 
 QString systemName()
@@ -30,6 +35,19 @@ QString defaultBuildRoot()
     return QStringLiteral("C:/kal-build");
 #else
     return QDir::fromNativeSeparators(QDir::homePath()) + QStringLiteral("/kal-build");
+#endif
+}
+
+QString loginName()
+{
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("USERNAME");
+#else
+    // The account database first: USER and LOGNAME are often unset in services and containers.
+    if (const passwd *account = ::getpwuid(::geteuid()); account && account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name);
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("LOGNAME") : user;
 #endif
 }
 

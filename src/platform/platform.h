@@ -16,6 +16,10 @@ QString programFile(const QString &baseName);
 // "<home>/kal-build" elsewhere (forward slashes).
 QString defaultBuildRoot();
 
+// The name the user logged in with (the account's name, not a display name); empty when the
+// system cannot tell.
+QString loginName();
+
 // The built game targets x86-64-v2: true when the processor has SSE4.2 and POPCNT.
 bool processorSupportsGame();
 

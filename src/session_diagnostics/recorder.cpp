@@ -143,6 +143,35 @@ QByteArray readPrefix(const QString &path, qint64 limit, bool *opened)
     return *opened ? file.read(limit) : QByteArray();
 }
 
+// A redacted line held to the line limit: cut at a character boundary, and marked when it was
+// cut or when the rest of the line is dropped anyway (LineCut::Always).
+QByteArray cutLine(QByteArrayView utf8, LineCut cut)
+{
+    qsizetype size = utf8.size();
+    const bool longer = size > lineLimit;
+    if (longer) {
+        size = lineLimit;
+        while (size > 0 && (uchar(utf8.at(size)) & 0xC0) == 0x80)
+            --size; // not inside a multi-byte character
+    }
+    QByteArray result = utf8.first(size).toByteArray();
+    if (longer || cut == LineCut::Always)
+        result.append(result.isEmpty() ? "[line truncated]" : " [line truncated]");
+    return result;
+}
+
+// The start of a line whose end has not come: without its last, unfinished word, which may be
+// the first part of a path or name that no pattern would recognise. A line of one word stays.
+QByteArrayView withoutUnfinishedWord(QByteArrayView start)
+{
+    for (qsizetype i = start.size(); i > 0; --i) {
+        const char c = start.at(i - 1);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
+            return start.first(i);
+    }
+    return start;
+}
+
 } // namespace
 
 Recorder::Recorder(const QString &folder, const QString &runner, const QString &elf,
@@ -150,17 +179,15 @@ Recorder::Recorder(const QString &folder, const QString &runner, const QString &
     : QObject(parent), m_folder(folder), m_runner(runner), m_elf(elf), m_repository(repository)
 {
     m_session = SessionDiagnostics::readJson(m_folder + QStringLiteral("/session.json"));
-    m_paths = {
+    // The redactor cleans each path, adds its canonical form and replaces the longest first.
+    m_redactor.emplace(QStringList{
         QDir::homePath(),
         QFileInfo(elf).absolutePath(),
-        elf,
+        QFileInfo(elf).absoluteFilePath(),
         QFileInfo(runner).absolutePath(),
-        repository,
+        QFileInfo(repository).absoluteFilePath(),
         QDir::tempPath(),
-    };
-    std::stable_sort(m_paths.begin(), m_paths.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    m_redactor.emplace(m_paths);
+    });
     m_timingScopes = qgetenv("KAL_PERF_DIAG") == "1";
 }
 
@@ -373,10 +400,9 @@ void Recorder::drain(bool final)
             if (m_discardLine) {
                 m_discardLine = false;
             } else if (feed - start > lineLimit) {
-                // Whether a long line's feed arrived in the same read or later, it is cut alike.
-                QByteArray cut = m_pending.sliced(start, lineLimit);
-                cut.append(" [line truncated]");
-                line(cut);
+                // A whole line that is too long: cut once redacted (a path across the cut would
+                // otherwise leave its first part behind).
+                line(QByteArrayView(m_pending).sliced(start, feed - start), LineCut::IfLonger);
             } else {
                 line(QByteArrayView(m_pending).sliced(start, feed - start));
             }
@@ -387,9 +413,8 @@ void Recorder::drain(bool final)
             // The rest of a line that was already cut: dropped up to its line feed.
             m_pending.clear();
         } else if (m_pending.size() > lineLimit) {
-            QByteArray cut = m_pending.left(lineLimit);
-            cut.append(" [line truncated]");
-            line(cut);
+            // Whether a long line's feed arrived in the same read or later, it is cut alike.
+            line(withoutUnfinishedWord(m_pending), LineCut::Always);
             m_pending.clear();
             m_discardLine = true;
         }
@@ -450,19 +475,24 @@ void Recorder::rotate()
     ++m_rotations;
 }
 
-void Recorder::line(QByteArrayView bytes)
+void Recorder::line(QByteArrayView bytes, LineCut cut)
 {
     // Most runner lines are plain ASCII: they are redacted, logged and matched as bytes.
     QByteArray replaced;
     const QByteArrayView trimmed = bytes.trimmed();
     if (!trimmed.startsWith("[gs-hw]") && m_redactor->applyAscii(trimmed, &replaced)) {
-        const QByteArrayView ascii = replaced.isNull() ? trimmed : QByteArrayView(replaced);
+        QByteArrayView ascii = replaced.isNull() ? trimmed : QByteArrayView(replaced);
+        if (cut != LineCut::None) {
+            replaced = cutLine(ascii, cut);
+            ascii = replaced;
+        }
         if (!ascii.isEmpty())
             asciiLine(ascii);
         return;
     }
-    const QString text =
-        m_redactor->apply(QString::fromUtf8(bytes).trimmed());
+    QString text = m_redactor->apply(QString::fromUtf8(bytes).trimmed());
+    if (cut != LineCut::None)
+        text = QString::fromUtf8(cutLine(text.toUtf8(), cut));
     if (text.isEmpty())
         return;
     if (text.startsWith(QLatin1String("[gs-hw]"))) {

@@ -19,6 +19,13 @@
 
 #include <optional>
 
+// How a runner line is held to the line limit, after redaction.
+enum class LineCut {
+    None,     // the line is within the limit
+    IfLonger, // a complete line: cut and marked only if still too long once redacted
+    Always,   // the start of a line whose rest is dropped: cut if needed, always marked
+};
+
 class Recorder : public QObject
 {
     Q_OBJECT
@@ -37,7 +44,7 @@ private:
     int openOutputPipe();
     qint64 readOutput(char *buffer, qint64 size);
     void drain(bool final);
-    void line(QByteArrayView bytes);
+    void line(QByteArrayView bytes, LineCut cut = LineCut::None);
     void asciiLine(QByteArrayView text);
     void logLine(qint64 now, QByteArrayView utf8);
     void tagged(QByteArrayView tag, QByteArrayView utf8);
@@ -61,7 +68,6 @@ private:
     QString m_runner;
     QString m_elf;
     QString m_repository;
-    QStringList m_paths;
     std::optional<Redactor> m_redactor;
     QJsonObject m_session;
 

@@ -1,26 +1,64 @@
-// Redactor: the path part of SessionDiagnostics::redact, prepared once for a list of paths so
-// that the recorder can redact every output line without rebuilding its matchers.
+// Redactor: SessionDiagnostics::redact prepared once for a list of paths and the machine's
+// names, so that the recorder can redact every output line without rebuilding its matchers.
+// What it replaces, each by the token of its kind:
+//   <path>   the listed paths, in their cleaned and canonical (links resolved) forms, with either
+//            separator and in any letter case;
+//   <user>   user-profile folders (C:\Users\<name>, /home/<name>, /var/home/<name>,
+//            /media/<name>, /run/media/<name>, /Users/<name>) and the login name as a word;
+//   <email>  e-mail addresses;
+//   <user>@<host>  name@host forms whose host has no dot;
+//   <ip>     IPv4 and IPv6 addresses;
+//   <host>   the machine's host name as a word.
+// Words are names of three characters or more, matched whole and in any letter case.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QStringMatcher>
 
+#include <array>
+
 class Redactor
 {
 public:
-    /// Paths shorter than four characters are ignored; the list order is the replacement order.
-    explicit Redactor(const QStringList &paths);
-    /// Replaces every path (backslash form first, then slash form, any letter case) by "<path>",
-    /// then user-profile folders by "<user>" and e-mail addresses by "<email>".
-    QString apply(QString text) const;
-    /// The same for a line of ASCII bytes, without converting it: false (and nothing written)
-    /// when the line holds other bytes, an "@" or a ":" before a separator (the user-profile and
-    /// e-mail patterns then need apply), or when a path is not ASCII. True when the line is
-    /// redacted; `out` then receives the replaced line, and stays untouched when no path occurs
-    /// (the line stands as it is).
-    bool applyAscii(QByteArrayView text, QByteArray *out) const;
+    enum class Kind { Path, User, Host, Ip, Email };
+    static constexpr int kindCount = 5;
+    /// "<path>", "<user>", "<host>", "<ip>" or "<email>".
+    static QString token(Kind kind);
+
+    /// Replacements made, by kind; calls add to it.
+    struct Counts
+    {
+        std::array<qsizetype, kindCount> byKind{};
+        qsizetype operator[](Kind kind) const { return byKind[size_t(kind)]; }
+        void add(Kind kind, qsizetype count = 1) { byKind[size_t(kind)] += count; }
+        qsizetype total() const;
+    };
+
+    /// The names that identify the machine and its user in free text.
+    struct Identity
+    {
+        QString login;
+        QString host;
+        /// This process's login name and host name, read once.
+        static const Identity &ofThisMachine();
+    };
+
+    /// Paths shorter than four characters are ignored; longer forms are replaced first.
+    explicit Redactor(const QStringList &paths, const Identity &identity = Identity::ofThisMachine());
+
+    /// The text with every private part replaced (see the top of this file).
+    QString apply(QString text, Counts *counts = nullptr) const;
+    /// The same for a line of ASCII bytes, without converting it. False (and nothing written)
+    /// when the line may hold more than the listed paths: other bytes, an "@", a profile folder,
+    /// an address-like run, one of the machine's names, or a path that is not ASCII; apply is
+    /// then needed. True when the line is redacted; `out` then receives the replaced line, and
+    /// stays untouched when no path occurs (the line stands as it is).
+    bool applyAscii(QByteArrayView text, QByteArray *out, Counts *counts = nullptr) const;
 
 private:
     struct Form
@@ -29,7 +67,26 @@ private:
         qsizetype length = 0;
         QChar separator; // a line without this character cannot hold the form; null: always look
     };
+    // A case-folded Boyer-Moore-Horspool search for one ASCII name in ASCII bytes.
+    struct AsciiWord
+    {
+        QByteArray lower;
+        std::array<unsigned char, 256> skip{};
+        explicit AsciiWord(const QByteArray &word);
+        bool foundIn(QByteArrayView text) const; // as a whole word
+    };
+    struct Word
+    {
+        QString text;
+        Kind kind;
+    };
+
+    void addPath(const QString &path);
+
     QList<Form> m_forms;
     QList<QByteArray> m_asciiForms; // lower-case forms, in m_forms's order
     bool m_asciiPaths = true;
+    QList<Word> m_words;            // login and host names, longest first
+    QRegularExpression m_wordPattern; // one group per element of m_words; invalid when none
+    QList<AsciiWord> m_asciiWords;  // the ASCII ones among m_words
 };

@@ -74,8 +74,9 @@ public:
     static bool validSession(const QString &folder);
     /// SHA-256 of a file as 64 lowercase hex digits; empty when it cannot be read.
     static QString sha(const QString &path);
-    /// Replaces the given paths (longest first, in either separator, any case), user-profile
-    /// folders and e-mail addresses in text.
+    /// Replaces the given paths (cleaned and canonical, longest first, in either separator, any
+    /// case), user-profile folders, e-mail addresses, name@host forms, IP addresses and this
+    /// machine's login and host names in text (Redactor).
     static QString redact(const QString &text, const QStringList &paths);
 
     /// Reads a regular file of at most `limit` bytes; false for symbolic links, larger or

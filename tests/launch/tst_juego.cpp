@@ -5,6 +5,7 @@
 #include "card_image.h"
 #include "checkout.h"
 #include "lanzador.h"
+#include "redactor.h"
 #include "session_diagnostics.h"
 
 #include <QDesktopServices>
@@ -17,9 +18,11 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -456,6 +459,109 @@ private slots:
         QVERIFY(hijo.waitForFinished(kEspera * 2));
         const QByteArray salida = hijo.readAll();
         QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaRegional()"), salida.constData());
+    }
+
+    // Run by informeRedactado in a copy of this program inside a checkout under /media/<name>/,
+    // so that the launcher takes that checkout for its repository.
+    void copiaInforme()
+    {
+        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_INFORME"))
+            QSKIP("runs only in the copy made by informeRedactado");
+        const QJsonObject e = QJsonDocument::fromJson(qgetenv("KAL_PRUEBA_INFORME")).object();
+        const QString nombre = e.value("nombre").toString();
+        qputenv("FAKE_RUNNER_COMMANDS", e.value("guion").toString().toUtf8());
+        Lanzador l;
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QSignalSpy exportado(&l, &Lanzador::diagnosticsExported);
+        QVERIFY(l.iniciar({{"ejecutable", e.value("runner").toString()}, {"elf", e.value("elf").toString()}}, {}));
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(terminado.at(0).at(0).toInt(), 0);
+        l.exportDiagnostics();
+        QCOMPARE(exportado.size(), 1);
+        // The archive stores its entries as they are: its bytes are the report's text.
+        const QByteArray zip = leer(exportado.at(0).at(0).toString());
+        QVERIFY(zip.startsWith("PK"));
+        const QString texto = QString::fromUtf8(zip);
+        QVERIFY2(texto.contains("started in <path>/tools/pipeline"), "the repository as the game prints it");
+        QVERIFY(texto.contains("\"CMAKE_CXX_FLAGS\": \"-I<path>/engine/include -fprofile-use=<user>/pgo/kal.profdata\""));
+        QVERIFY(texto.contains("cache <user>/.cache/kal and <user>/otro/disco.iso"));
+        QVERIFY(texto.contains("prompt <user>@<host>:~$ and peer <ip> and <ip>"));
+        QVERIFY(texto.contains(QString::fromUtf8("caf\xc3\xa9 in <path>/engine")));
+
+        QStringList privados = {nombre, "10.20.30.40", "fe80::1"};
+        const Redactor::Identity &maquina = Redactor::Identity::ofThisMachine();
+        for (const QString &palabra : {maquina.login, maquina.host.section('.', 0, 0)}) {
+            if (palabra.size() >= 3)
+                privados << palabra;
+        }
+        for (const QString &privado : privados) {
+            const QRegularExpression palabra("(?<![A-Za-z0-9_])" + QRegularExpression::escape(privado) + "(?![A-Za-z0-9_])",
+                                             QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch hallado = palabra.match(texto);
+            QVERIFY2(!hallado.hasMatch(),
+                     qPrintable(privado + " in: " + texto.mid(std::max<qsizetype>(0, hallado.capturedStart() - 120), 240)));
+        }
+    }
+
+    // A play whose checkout sits under /media/<name>/ (a removable disc), with a game that prints
+    // the checkout's paths, a home folder, the machine's names and addresses, and a build whose
+    // CMake flags name them too: the exported report archive holds none of them.
+    void informeRedactado()
+    {
+        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
+            QSKIP("this is the copy");
+        const QString medios = QStringLiteral("/media");
+        const bool habiaMedios = QFileInfo::exists(medios);
+        const QString nombre = QStringLiteral("kalprueba") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const QString base = medios + QLatin1Char('/') + nombre;
+        if (!QDir().mkpath(base))
+            QSKIP(qPrintable(QStringLiteral("%1 cannot be created (a folder in /media needs root): the archive "
+                                            "of a play from a checkout there is not checked").arg(base)));
+        const auto limpiar = qScopeGuard([&] {
+            QDir(base).removeRecursively();
+            if (!habiaMedios)
+                QDir().rmdir(medios);
+        });
+
+        TestCheckout checkout(base + QStringLiteral("/juegos/kal"));
+        checkout.addGameToml();
+        checkout.write("engine/runtime.toml", "[runtime]\ncommit = \"0123abcd\"\n");
+        QFile juego(QStringLiteral(KAL_BIN_DIR "/kal-fake-runner"));
+        QVERIFY(juego.open(QIODevice::ReadOnly));
+        const QString runnerMedia = checkout.addBuild(checkout.path("build"), juego.readAll());
+        QFile cache(QFileInfo(QFileInfo(runnerMedia).path()).path() + "/CMakeCache.txt");
+        QVERIFY(cache.open(QIODevice::Append));
+        cache.write(("CMAKE_CXX_FLAGS:STRING=-I" + checkout.path("engine/include") + " -fprofile-use=/home/" + nombre
+                     + "/pgo/kal.profdata\n")
+                        .toUtf8());
+        cache.close();
+        const QString elfMedia = checkout.addLanguage("en", "English");
+        const QString bin = checkout.path("bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), bin + "/tst_juego"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/kal-session", bin + "/kal-session"));
+
+        const Redactor::Identity &maquina = Redactor::Identity::ofThisMachine();
+        const QString guion = QStringLiteral(
+            "print started in %1/tools/pipeline\n"
+            "print cache /home/%2/.cache/kal and /media/%2/otro/disco.iso\n"
+            "print caf\\xc3\\xa9 in %1/engine\n"
+            "print user %3 on %4, prompt %2@estacion:~$ and peer 10.20.30.40 and fe80::1\n"
+            "exit 0")
+                                  .arg(checkout.root(), nombre, maquina.login, maquina.host);
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("KAL_PRUEBA_COPIA", "1");
+        entorno.insert("KAL_PRUEBA_INFORME",
+                       QString::fromUtf8(QJsonDocument(QJsonObject{{"runner", runnerMedia}, {"elf", elfMedia},
+                                                                   {"nombre", nombre}, {"guion", guion}})
+                                             .toJson(QJsonDocument::Compact)));
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(bin + "/tst_juego", {"copiaInforme"});
+        QVERIFY(hijo.waitForFinished(kEspera * 2));
+        const QByteArray salida = hijo.readAll();
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaInforme()"), salida.constData());
     }
 
     void sinKalSession()

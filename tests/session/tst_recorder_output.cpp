@@ -70,6 +70,7 @@ private slots:
     void timingScopes();
     void thousandAndFirstWarningIsOnlyCounted();
     void eventsCapTruncatesCollection();
+    void pathAcrossTheLineLimit();
     void rotationKeepsNewestTwelveMebibytes();
     void valueParserAgreesWithGrammar();
     void warningScanAgreesWithGrammar();
@@ -245,6 +246,30 @@ void RecorderOutputTest::thousandAndFirstWarningIsOnlyCounted()
     QVERIFY(!session.contains("collection_truncated"));
     bool wellFormed = false;
     QCOMPARE(logTexts(run.folder + "/runtime.log", &wellFormed).size(), 1001);
+}
+
+// A line longer than the limit as printed, with the repository's path across the limit: it is
+// redacted before it is cut, so no part of the path is left behind. Depending on how the pipe
+// hands the line over it is complete (then it fits once redacted) or cut while unfinished (then
+// its unfinished last word goes); either way the session root's name never shows.
+void RecorderOutputTest::pathAcrossTheLineLimit()
+{
+    QTemporaryDir root;
+    const QString name = QFileInfo(root.path()).fileName();
+    const int before = 32769 - int(root.path().size()); // the root's name ends past the limit
+    const Run run = record(root.path(), QStringLiteral("fill %1 w\nprint  %2/repo/straddling.bin")
+                                            .arg(before)
+                                            .arg(root.path()));
+    QCOMPARE(run.exitCode, 0);
+    bool wellFormed = false;
+    const QStringList texts = logTexts(run.folder + "/runtime.log", &wellFormed);
+    QVERIFY(wellFormed);
+    QCOMPARE(texts.size(), 1);
+    const QString text = texts.first();
+    QVERIFY2(!text.contains(name.left(name.size() - 4)), qPrintable(text.right(80)));
+    const QString runOfW(before, QLatin1Char('w'));
+    const QStringList allowed = {runOfW + " <path>/straddling.bin", runOfW + " [line truncated]"};
+    QVERIFY2(allowed.contains(text), qPrintable(text.right(80)));
 }
 
 void RecorderOutputTest::eventsCapTruncatesCollection()

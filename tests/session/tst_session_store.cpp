@@ -1,6 +1,7 @@
 // The session store: creation, ids, clean-up, latest, markers, metadata recovery, the size limit
 // of JSON files, hashing and redaction.
 #include "platform/play_lock.h"
+#include "redactor.h"
 #include "session_diagnostics.h"
 #include "session_fixtures.h"
 
@@ -50,6 +51,11 @@ private slots:
     void shaOfFile();
     void redact_data();
     void redact();
+    void redactorLeavesNothingPrivate_data();
+    void redactorLeavesNothingPrivate();
+
+private:
+    QTemporaryDir m_links; // a real folder and a link to it, for the canonical form
 };
 
 void SessionStoreTest::createRecordsSettingsAndLatest()
@@ -411,7 +417,7 @@ void SessionStoreTest::redact_data()
                                                   << R"("<user>'s")";
     QTest::newRow("email") << "mail ana.luz+kal@example.co.uk now" << QStringList()
                            << "mail <email> now";
-    QTest::newRow("not an email") << "a@b and x@y.z" << QStringList() << "a@b and x@y.z";
+    QTest::newRow("not an email") << "ana@box and x@y.z" << QStringList() << "<user>@<host> and x@y.z";
     QTest::newRow("all three")
         << R"(C:\Users\ana\kal\run: F:\Repo\x ana@mail.com)" << QStringList{"F:/Repo"}
         << R"(<user>\kal\run: <path>\x <email>)";
@@ -423,6 +429,101 @@ void SessionStoreTest::redact()
     QFETCH(QStringList, paths);
     QFETCH(QString, expected);
     QCOMPARE(SessionDiagnostics::redact(text, paths), expected);
+}
+
+// A line as the runner or the build might print it, the paths kal-session knows, what must not
+// survive, the whole redacted line and the kinds replaced (one word per replacement, in kind
+// order). The machine here is "estacion-7.lan" and its user "ana".
+void SessionStoreTest::redactorLeavesNothingPrivate_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("kinds");
+
+    const QString real = m_links.filePath("datos-de-ana");
+    const QString link = m_links.filePath("atajo");
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QFile::link(real, link));
+    const QString canonical = QFileInfo(real).canonicalFilePath();
+
+    const auto row = [](const char *name, const QString &line, const QStringList &paths,
+                        const QStringList &gone, const QString &expected, const QString &kinds) {
+        QTest::newRow(name) << line << paths << gone << expected << kinds;
+    };
+    row("linux home", "open /home/ana.luz/kal/build/x.o", {}, {"ana.luz"},
+        "open <user>/kal/build/x.o", "user");
+    row("immutable home", "cwd=/var/home/bob/kal", {}, {"bob"}, "cwd=<user>/kal", "user");
+    row("removable disc", "reading /media/bob/DISCO/SCUS", {}, {"bob"},
+        "reading <user>/DISCO/SCUS", "user");
+    row("removable disc, udisks", "'/run/media/bob/usb key/x'", {}, {"bob"},
+        "'<user>/usb key/x'", "user");
+    row("macOS profile", "dylib /Users/Bob/Library/x", {}, {"Bob"}, "dylib <user>/Library/x", "user");
+    row("windows profile", R"(C:\Users\bob\AppData)", {}, {"bob"}, R"(<user>\AppData)", "user");
+    row("a home inside a web address stays", "see https://example.com/home/index.html", {}, {},
+        "see https://example.com/home/index.html", "");
+    row("uncleaned repository", "cmake -S /srv/juegos/kal/engine/runtime",
+        {"/srv/juegos/kal/engine/.."}, {"juegos"}, "cmake -S <path>/engine/runtime", "path");
+    row("link resolved", "open " + canonical + "/save.bin", {link}, {"datos-de-ana"},
+        "open <path>/save.bin", "path");
+    row("link as given", "open " + link + "/save.bin", {link}, {"atajo"}, "open <path>/save.bin",
+        "path");
+    row("login as a word", "user ana started; banana and anabel stay", {}, {" ana;", " ana "},
+        "user <user> started; banana and anabel stay", "user");
+    row("login in capitals", "ANA logged in", {}, {"ANA"}, "<user> logged in", "user");
+    row("host, short and full", "connected to estacion-7 and ESTACION-7.lan", {},
+        {"estacion", "ESTACION"}, "connected to <host> and <host>", "host host");
+    row("prompt", "ana@estacion-7:~$ make", {}, {"ana", "estacion"}, "<user>@<host>:~$ make",
+        "user host");
+    row("ssh target without a dot", "scp root@buildbox:/x .", {}, {"root", "buildbox"},
+        "scp <user>@<host>:/x .", "user host");
+    row("e-mail", "mail ana.luz+kal@example.co.uk now", {}, {"ana.luz", "example"},
+        "mail <email> now", "email");
+    row("dotted host that is no e-mail stays", "x@y.z", {}, {}, "x@y.z", "");
+    row("ipv4 with a port", "connect 192.168.1.23:8080 failed", {}, {"192.168"},
+        "connect <ip>:8080 failed", "ip");
+    row("numbers that are no address", "fps=59.94 v1.2.3.4 build 1.2.3.4567 10.0.0", {}, {},
+        "fps=59.94 v1.2.3.4 build 1.2.3.4567 10.0.0", "");
+    row("ipv6 forms", "peer fe80::1ff:fe23:4567:890a%eth0, 2001:db8::7 and ::1.", {},
+        {"fe80", "2001", "::1"}, "peer <ip>, <ip> and <ip>.", "ip ip ip");
+    row("colons that are no address", "at 12:34:56 Foo::Bar dead::beef std::vector", {}, {},
+        "at 12:34:56 Foo::Bar dead::beef std::vector", "");
+    row("everything at once",
+        "[ee] /home/ana/kal ana@estacion-7 10.1.2.3 ana.luz@mail.example.org /srv/juegos/kal/x",
+        {"/srv/juegos/kal"}, {"ana", "estacion", "10.1", "mail.example", "juegos"},
+        "[ee] <user>/kal <user>@<host> <ip> <email> <path>/x", "path user user host ip email");
+}
+
+void SessionStoreTest::redactorLeavesNothingPrivate()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, gone);
+    QFETCH(QString, expected);
+    QFETCH(QString, kinds);
+
+    const Redactor redactor(paths, Redactor::Identity{QStringLiteral("ana"),
+                                                      QStringLiteral("estacion-7.lan")});
+    Redactor::Counts counts;
+    const QString redacted = redactor.apply(line, &counts);
+    for (const QString &text : gone)
+        QVERIFY2(!redacted.contains(text), qPrintable(redacted));
+    QCOMPARE(redacted, expected);
+    QStringList replaced;
+    for (int kind = 0; kind < Redactor::kindCount; ++kind) {
+        for (qsizetype n = 0; n < counts[Redactor::Kind(kind)]; ++n)
+            replaced << Redactor::token(Redactor::Kind(kind)).mid(1).chopped(1);
+    }
+    QCOMPARE(replaced.join(QLatin1Char(' ')), kinds);
+
+    // The recorder's byte path either gives the same line and counts or hands the line over.
+    QByteArray bytes;
+    Redactor::Counts asciiCounts;
+    if (redactor.applyAscii(line.toLatin1(), &bytes, &asciiCounts)) {
+        QCOMPARE(QString::fromLatin1(bytes.isNull() ? line.toLatin1() : bytes), expected);
+        QCOMPARE(asciiCounts.byKind, counts.byKind);
+    }
 }
 
 QTEST_GUILESS_MAIN(SessionStoreTest)

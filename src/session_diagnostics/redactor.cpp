@@ -1,0 +1,459 @@
+// Redactor: the replacement of private text in everything a session records or exports.
+#include "redactor.h"
+
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+constexpr qsizetype minimumPathLength = 4;
+constexpr qsizetype minimumWordLength = 3;
+
+bool asciiWordByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+unsigned char folded(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
+}
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isTokenWord(QStringView word)
+{
+    for (const char *inner : {"path", "user", "host", "ip", "email"}) {
+        if (word.compare(QLatin1String(inner), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A user-profile folder with the user's folder name: the Windows forms, and the Unix forms at
+// the start of a path (not inside a longer name such as "/srv/x/home/...").
+const QRegularExpression &profilePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:[A-Za-z]:[/\\\\](?:Users|Documents and Settings)[/\\\\]"
+                       "|(?<![A-Za-z0-9._-])(?:(?:/var)?/home|(?:/run)?/media|/Users)/)"
+                       "[^/\\\\\\s\"']+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression &emailPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"));
+    return pattern;
+}
+
+// name@host with a host of one label (a shell prompt, an ssh target); a dotted host that is
+// not an e-mail address (x@y.z) is left alone.
+const QRegularExpression &userAtHostPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![A-Za-z0-9._%+-])[A-Za-z_][A-Za-z0-9._-]*@[A-Za-z][A-Za-z0-9-]*"
+                       "(?![A-Za-z0-9_-]|\\.[A-Za-z0-9])"));
+    return pattern;
+}
+
+const QRegularExpression &ipv4Pattern()
+{
+    static const QRegularExpression pattern([] {
+        const QString octet = QStringLiteral("(?:25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])");
+        return QStringLiteral("(?<![A-Za-z0-9_.])(?:%1\\.){3}%1(?![A-Za-z0-9_]|\\.[0-9])").arg(octet);
+    }());
+    return pattern;
+}
+
+// Full and "::"-compressed IPv6 forms, with an optional zone. A run without a digit
+// ("dead::beef", "Add::Face") is taken for a name, not an address.
+const QRegularExpression &ipv6Pattern()
+{
+    static const QRegularExpression pattern([] {
+        const QString h = QStringLiteral("[0-9a-f]{1,4}");
+        const QStringList forms = {
+            QStringLiteral("(?:%1:){7}%1"),
+            QStringLiteral("(?:%1:){1,7}:(?!:)"),
+            QStringLiteral("(?:%1:){1,6}:%1"),
+            QStringLiteral("(?:%1:){1,5}(?::%1){1,2}"),
+            QStringLiteral("(?:%1:){1,4}(?::%1){1,3}"),
+            QStringLiteral("(?:%1:){1,3}(?::%1){1,4}"),
+            QStringLiteral("(?:%1:){1,2}(?::%1){1,5}"),
+            QStringLiteral("%1:(?::%1){1,6}"),
+            QStringLiteral("::%1(?::%1){0,6}"),
+        };
+        QStringList alternatives;
+        for (const QString &form : forms)
+            alternatives << form.arg(h);
+        return QStringLiteral("(?<![A-Za-z0-9_:.])(?=[0-9a-f:]*[0-9])(?:%1)(?:%[A-Za-z0-9_.-]+)?"
+                              "(?![A-Za-z0-9_:]|\\.[0-9])")
+            .arg(alternatives.join(QLatin1Char('|')));
+    }(), QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// Replaces every match by `replacement`, adding the number of matches to each of `kinds`.
+void replaceMatches(QString &text, const QRegularExpression &pattern, QStringView replacement,
+                    std::initializer_list<Redactor::Kind> kinds, Redactor::Counts *counts)
+{
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    if (!it.hasNext())
+        return;
+    QString result;
+    result.reserve(text.size());
+    qsizetype last = 0;
+    qsizetype matches = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result.append(QStringView(text).sliced(last, match.capturedStart() - last));
+        result.append(replacement);
+        last = match.capturedEnd();
+        ++matches;
+    }
+    result.append(QStringView(text).sliced(last));
+    text = std::move(result);
+    if (counts) {
+        for (Redactor::Kind kind : kinds)
+            counts->add(kind, matches);
+    }
+}
+
+// What a byte means to the ASCII redaction: any bit set sends the line down a closer look.
+enum : unsigned char {
+    notAscii = 1,
+    atSign = 2,
+    colon = 4,
+    slashByte = 8,
+    backslashByte = 16,
+    dot = 32,
+};
+
+struct ByteClasses
+{
+    unsigned char of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (int c = 0x80; c < 256; ++c)
+            of[c] = notAscii;
+        of['@'] = atSign;
+        of[':'] = colon;
+        of['/'] = slashByte;
+        of['\\'] = backslashByte;
+        of['.'] = dot;
+    }
+};
+
+constexpr ByteClasses byteClasses;
+
+// Whether the bytes hold four dot-separated runs of one to three digits: every IPv4 address
+// the pattern takes has them (the converse need not hold).
+bool mayHoldIpv4(const unsigned char *data, qsizetype size)
+{
+    int groups = 0; // runs of 1-3 digits, each closed by a dot, just before here
+    int digits = 0; // length of the current digit run
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = data[i];
+        if (c >= '0' && c <= '9') {
+            if (groups >= 3)
+                return true;
+            ++digits;
+        } else if (c == '.') {
+            groups = digits >= 1 && digits <= 3 ? groups + 1 : 0;
+            digits = 0;
+        } else {
+            groups = 0;
+            digits = 0;
+        }
+    }
+    return false;
+}
+
+// Whether the bytes may hold an IPv6 address: one needs "::" or seven colons.
+bool mayHoldIpv6(const unsigned char *data, qsizetype size)
+{
+    int colons = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != ':')
+            continue;
+        if (++colons >= 7 || (i + 1 < size && data[i + 1] == ':'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString Redactor::token(Kind kind)
+{
+    switch (kind) {
+    case Kind::Path:
+        return QStringLiteral("<path>");
+    case Kind::User:
+        return QStringLiteral("<user>");
+    case Kind::Host:
+        return QStringLiteral("<host>");
+    case Kind::Ip:
+        return QStringLiteral("<ip>");
+    case Kind::Email:
+        return QStringLiteral("<email>");
+    }
+    return {};
+}
+
+qsizetype Redactor::Counts::total() const
+{
+    qsizetype sum = 0;
+    for (qsizetype count : byKind)
+        sum += count;
+    return sum;
+}
+
+const Redactor::Identity &Redactor::Identity::ofThisMachine()
+{
+    static const Identity identity{platform::loginName(), QSysInfo::machineHostName()};
+    return identity;
+}
+
+Redactor::AsciiWord::AsciiWord(const QByteArray &word) : lower(word.toLower())
+{
+    const qsizetype m = lower.size();
+    skip.fill(static_cast<unsigned char>(std::min<qsizetype>(m, 255)));
+    for (qsizetype i = 0; i + 1 < m; ++i) {
+        const auto shift = static_cast<unsigned char>(std::min<qsizetype>(m - 1 - i, 255));
+        const auto c = static_cast<unsigned char>(lower.at(i));
+        skip[c] = shift;
+        if (c >= 'a' && c <= 'z')
+            skip[c & ~0x20] = shift;
+    }
+}
+
+bool Redactor::AsciiWord::foundIn(QByteArrayView text) const
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *word = reinterpret_cast<const unsigned char *>(lower.constData());
+    const qsizetype n = text.size();
+    const qsizetype m = lower.size();
+    for (qsizetype i = 0; i + m <= n; i += skip[data[i + m - 1]]) {
+        qsizetype k = m - 1;
+        while (k >= 0 && folded(data[i + k]) == word[k])
+            --k;
+        if (k < 0 && (i == 0 || !asciiWordByte(data[i - 1]))
+            && (i + m == n || !asciiWordByte(data[i + m])))
+            return true;
+    }
+    return false;
+}
+
+Redactor::Redactor(const QStringList &paths, const Identity &identity)
+{
+    // Each path as given, cleaned ("a/b/../c" is "a/c") and with its links resolved.
+    QStringList spellings;
+    const auto addSpelling = [&spellings](const QString &spelling) {
+        if (spelling.size() < minimumPathLength)
+            return;
+        for (const QString &known : std::as_const(spellings)) {
+            if (known.compare(spelling, Qt::CaseInsensitive) == 0)
+                return;
+        }
+        spellings.append(spelling);
+    };
+    for (const QString &path : paths) {
+        QString slashed = path;
+        slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString cleaned = QDir::cleanPath(slashed);
+        addSpelling(cleaned);
+        addSpelling(slashed);
+        if (!cleaned.isEmpty())
+            addSpelling(QFileInfo(cleaned).canonicalFilePath());
+    }
+    std::stable_sort(spellings.begin(), spellings.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &spelling : std::as_const(spellings))
+        addPath(spelling);
+
+    const auto addWord = [this](const QString &word, Kind kind) {
+        if (word.size() < minimumWordLength)
+            return;
+        for (const Word &known : std::as_const(m_words)) {
+            if (known.text.compare(word, Qt::CaseInsensitive) == 0)
+                return;
+        }
+        m_words.append({word, kind});
+    };
+    addWord(identity.host, Kind::Host);
+    addWord(identity.host.section(QLatin1Char('.'), 0, 0), Kind::Host);
+    addWord(identity.login, Kind::User);
+    std::stable_sort(m_words.begin(), m_words.end(),
+                     [](const Word &a, const Word &b) { return a.text.size() > b.text.size(); });
+    if (!m_words.isEmpty()) {
+        QStringList groups;
+        for (const Word &word : std::as_const(m_words)) {
+            groups << QLatin1Char('(') + QRegularExpression::escape(word.text) + QLatin1Char(')');
+            if (isAscii(word.text))
+                m_asciiWords.append(AsciiWord(word.text.toLatin1()));
+        }
+        m_wordPattern = QRegularExpression(
+            QStringLiteral("(?<![A-Za-z0-9_])(?:%1)(?![A-Za-z0-9_])").arg(groups.join(QLatin1Char('|'))),
+            QRegularExpression::CaseInsensitiveOption);
+    }
+}
+
+void Redactor::addPath(const QString &path)
+{
+    QString backslashed = path;
+    backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString &form : {backslashed, path}) {
+        QChar separator;
+        if (form.contains(QLatin1Char('/')))
+            separator = QLatin1Char('/');
+        else if (form.contains(QLatin1Char('\\')))
+            separator = QLatin1Char('\\');
+        m_forms.append({QStringMatcher(form, Qt::CaseInsensitive), form.size(), separator});
+        m_asciiPaths = m_asciiPaths && isAscii(form);
+        m_asciiForms.append(form.toLatin1().toLower());
+    }
+}
+
+QString Redactor::apply(QString text, Counts *counts) const
+{
+    static const QString pathToken = token(Kind::Path);
+    static const QString userToken = token(Kind::User);
+    static const QString emailToken = token(Kind::Email);
+    static const QString ipToken = token(Kind::Ip);
+    static const QString userAtHost = token(Kind::User) + QLatin1Char('@') + token(Kind::Host);
+
+    const bool slash = text.contains(QLatin1Char('/'));
+    const bool backslash = text.contains(QLatin1Char('\\'));
+    for (const Form &form : m_forms) {
+        if ((form.separator == QLatin1Char('/') && !slash)
+            || (form.separator == QLatin1Char('\\') && !backslash))
+            continue;
+        qsizetype at = form.matcher.indexIn(text);
+        while (at >= 0) {
+            text.replace(at, form.length, pathToken);
+            if (counts)
+                counts->add(Kind::Path);
+            at = form.matcher.indexIn(text, at + pathToken.size());
+        }
+    }
+    // Each pattern needs a character that plain lines rarely hold; skip the scan without it.
+    const bool colon = text.contains(QLatin1Char(':'));
+    if (colon || text.contains(QLatin1Char('/')))
+        replaceMatches(text, profilePattern(), userToken, {Kind::User}, counts);
+    if (text.contains(QLatin1Char('@'))) {
+        replaceMatches(text, emailPattern(), emailToken, {Kind::Email}, counts);
+        replaceMatches(text, userAtHostPattern(), userAtHost, {Kind::User, Kind::Host}, counts);
+    }
+    if (text.contains(QLatin1Char('.')))
+        replaceMatches(text, ipv4Pattern(), ipToken, {Kind::Ip}, counts);
+    if (colon)
+        replaceMatches(text, ipv6Pattern(), ipToken, {Kind::Ip}, counts);
+
+    if (m_words.isEmpty())
+        return text;
+    QRegularExpressionMatchIterator it = m_wordPattern.globalMatch(text);
+    if (!it.hasNext())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype last = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
+        // A name that spells a token's word ("user", "host") leaves that token alone.
+        if (start > 0 && end < text.size() && text.at(start - 1) == QLatin1Char('<')
+            && text.at(end) == QLatin1Char('>') && isTokenWord(match.capturedView()))
+            continue;
+        qsizetype group = 1;
+        while (group <= m_words.size() && match.capturedStart(int(group)) < 0)
+            ++group;
+        const Kind kind = m_words.at(group - 1).kind;
+        result.append(QStringView(text).sliced(last, start - last));
+        result.append(token(kind));
+        last = end;
+        if (counts)
+            counts->add(kind);
+    }
+    result.append(QStringView(text).sliced(last));
+    return result;
+}
+
+bool Redactor::applyAscii(QByteArrayView text, QByteArray *out, Counts *counts) const
+{
+    if (!m_asciiPaths)
+        return false;
+    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype size = text.size();
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        seen |= byteClasses.of[data[i]];
+    if (seen & (notAscii | atSign))
+        return false;
+    if ((seen & dot) && mayHoldIpv4(data, size))
+        return false;
+    if (seen & colon) {
+        if (mayHoldIpv6(data, size))
+            return false;
+        for (qsizetype i = 0; i + 1 < size; ++i) {
+            if (data[i] == ':' && (data[i + 1] == '/' || data[i + 1] == '\\'))
+                return false; // maybe a Windows profile folder
+        }
+    }
+    const bool slash = seen & slashByte;
+    const bool backslash = seen & backslashByte;
+    if (!slash && !backslash) {
+        // No path to replace: the line stands as it is unless it names the machine or its user.
+        for (const AsciiWord &word : m_asciiWords) {
+            if (word.foundIn(text))
+                return false;
+        }
+        return true;
+    }
+
+    // ASCII paths in ASCII text: folding A-Z is all the case-insensitive match needs.
+    QByteArray replaced = text.toByteArray();
+    QByteArray lower = replaced.toLower();
+    static const QByteArray placeholder = QByteArrayLiteral("<path>");
+    qsizetype paths = 0;
+    for (qsizetype f = 0; f < m_forms.size(); ++f) {
+        const Form &form = m_forms.at(f);
+        if ((form.separator == QLatin1Char('/') && !slash)
+            || (form.separator == QLatin1Char('\\') && !backslash))
+            continue;
+        const QByteArray &needle = m_asciiForms.at(f);
+        qsizetype at = lower.indexOf(needle);
+        while (at >= 0) {
+            replaced.replace(at, needle.size(), placeholder);
+            lower.replace(at, needle.size(), placeholder);
+            ++paths;
+            at = lower.indexOf(needle, at + placeholder.size());
+        }
+    }
+    // What is left after the paths, as apply sees it: a profile folder or a name needs apply.
+    for (const char *profile : {"/home/", "/media/", "/users/"}) {
+        if (lower.contains(profile))
+            return false;
+    }
+    for (const AsciiWord &word : m_asciiWords) {
+        if (word.foundIn(lower))
+            return false;
+    }
+    if (counts)
+        counts->add(Kind::Path, paths);
+    if (paths > 0)
+        *out = std::move(replaced);
+    return true;
+}
