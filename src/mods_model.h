@@ -124,8 +124,13 @@ private:
     void refrescarPerfiles();
     void leerUltimaEjecucion();
     static QVariantList diagnosticos(const QJsonArray &array);
+    // `refused` (the launcher's own warnings, variablesRechazadas) come first in the list.
     void anotarDiagnosticos(const QJsonArray &issues, const QJsonArray &warnings,
-                            const QJsonArray &conflicts, const QJsonArray &excluded);
+                            const QJsonArray &conflicts, const QJsonArray &excluded,
+                            const QJsonArray &refused = {});
+    // The plan's environment entries that a mod may not set (runner_environment_mods.h), as
+    // warnings naming the mod and the variable; each is also written once to the launcher's log.
+    QJsonArray variablesRechazadas(const QJsonObject &plan) const;
     QString carpetaPaquetes() const;
     QString buscarPython() const;
 

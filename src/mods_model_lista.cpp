@@ -224,10 +224,11 @@ QVariantList ModsModel::diagnosticos(const QJsonArray &array)
 }
 
 void ModsModel::anotarDiagnosticos(const QJsonArray &issues, const QJsonArray &warnings,
-                                   const QJsonArray &conflicts, const QJsonArray &excluded)
+                                   const QJsonArray &conflicts, const QJsonArray &excluded,
+                                   const QJsonArray &refused)
 {
     QVariantList todos;
-    for (const QJsonArray *array : {&issues, &warnings, &conflicts, &excluded}) {
+    for (const QJsonArray *array : {&refused, &issues, &warnings, &conflicts, &excluded}) {
         todos += diagnosticos(*array);
         if (todos.size() >= kMaxDiagnosticos)
             break;

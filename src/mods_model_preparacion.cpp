@@ -2,6 +2,9 @@
 // the original files.
 #include "mods_model.h"
 
+#include "launcher_log.h"
+#include "runner_environment_mods.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -54,6 +57,23 @@ QString textoDe(const QJsonValue &valor)
     return valor.toString();
 }
 
+// A variable name as a message can show it: control characters escaped, at most 80 characters.
+QString nombreVisible(const QString &nombre)
+{
+    QString visible;
+    for (const QChar c : nombre) {
+        if (c == QLatin1Char('\n'))
+            visible += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            visible += QStringLiteral("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            visible += QLatin1Char('?');
+        else
+            visible += c;
+    }
+    return ModsModel::recortar(visible, 80);
+}
+
 } // namespace
 
 QVariantMap ModsModel::prepararEntorno(const QString &pacoteManual, const QString &elf,
@@ -98,7 +118,8 @@ QVariantMap ModsModel::prepararEntorno(const QString &pacoteManual, const QStrin
     m_requiresRebuild = objeto.value(QStringLiteral("requiresRebuild")).toBool(false);
     emit stateChanged();
     anotarDiagnosticos(issues, objeto.value(QStringLiteral("warnings")).toArray(),
-                       objeto.value(QStringLiteral("conflicts")).toArray(), excluidos);
+                       objeto.value(QStringLiteral("conflicts")).toArray(), excluidos,
+                       variablesRechazadas(objeto));
 
     if (hayErrorGrave(issues)) {
         resultado[kError] = primerErrorGrave(issues);
@@ -181,6 +202,9 @@ QVariantMap ModsModel::prepararEntorno(const QString &pacoteManual, const QStrin
         // The file-override variables point at the launcher's own hooks; the plan never sets them.
         if (nombre.startsWith(QLatin1String("KAL_MOD_VFS_")) || texto.isEmpty())
             continue;
+        if (!modvariables::accepted(nombre))
+            continue; // reported by variablesRechazadas
+
         if (nombre == QLatin1String("KAL_TEXTURE_PACK") && !texturas.isEmpty())
             continue;
         env[nombre] = texto;
@@ -246,7 +270,7 @@ QVariantMap ModsModel::analizar()
     emit stateChanged();
     anotarDiagnosticos(issues, objeto.value(QStringLiteral("warnings")).toArray(),
                        objeto.value(QStringLiteral("conflicts")).toArray(),
-                       objeto.value(QStringLiteral("excluded")).toArray());
+                       objeto.value(QStringLiteral("excluded")).toArray(), variablesRechazadas(objeto));
     if (hayErrorGrave(issues)) {
         resultado[kError] = primerErrorGrave(issues);
         return resultado;
@@ -293,4 +317,34 @@ bool ModsModel::descartar()
     if (cambiado)
         emit stateChanged();
     return salida.ok;
+}
+
+QJsonArray ModsModel::variablesRechazadas(const QJsonObject &plan) const
+{
+    // The plan's env names no mod for a plain string; then only a plan of one mod tells.
+    const QJsonArray mods = plan.value(QStringLiteral("mods")).toArray();
+    const QString unico = mods.size() == 1
+        ? mods.first().toObject().value(QStringLiteral("id")).toVariant().toString()
+        : QString();
+    QJsonArray rechazadas;
+    const QJsonObject planEnv = plan.value(QStringLiteral("env")).toObject();
+    for (auto it = planEnv.begin(); it != planEnv.end(); ++it) {
+        const QString nombre = it.key();
+        if (nombre.startsWith(QLatin1String("KAL_MOD_VFS_")) || textoDe(it.value()).isEmpty()
+            || modvariables::accepted(nombre))
+            continue;
+        QString mod = it.value().toObject().value(QStringLiteral("mod")).toVariant().toString();
+        if (mod.isEmpty())
+            mod = unico;
+        const QString variable = nombreVisible(nombre);
+        const QString mensaje = mod.isEmpty()
+            ? QStringLiteral("A mod may not set %1; the variable was left out.").arg(variable)
+            : QStringLiteral("The mod \"%1\" may not set %2; the variable was left out.")
+                  .arg(nombreVisible(mod), variable);
+        launcherlog::reportOnce(repoRoot(), QStringLiteral("kal1"), QStringLiteral("mods"), mensaje);
+        rechazadas.append(QJsonObject{{QStringLiteral("severity"), QStringLiteral("warning")},
+                                      {QStringLiteral("message"), mensaje},
+                                      {QStringLiteral("mod"), mod}});
+    }
+    return rechazadas;
 }

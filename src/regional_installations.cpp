@@ -1,5 +1,7 @@
 #include "regional_installations.h"
 
+#include "launcher_log.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -7,12 +9,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutexLocker>
 
 QHash<QString, RegionalInstallations::Cached> RegionalInstallations::cache;
 quint64 RegionalInstallations::hashCount = 0;
-QSet<QString> RegionalInstallations::reported;
-QMutex RegionalInstallations::mutex;
 
 namespace {
 
@@ -113,22 +112,7 @@ QString RegionalInstallations::regionName(const QJsonObject &entry)
 void RegionalInstallations::reportExcluded(const QString &root, const QString &gameId,
                                            const QString &message)
 {
-    {
-        QMutexLocker lock(&mutex);
-        if (reported.contains(message))
-            return;
-        reported.insert(message);
-    }
-    qWarning().noquote() << "regional builds:" << message;
-
-    const QString logs = root + QStringLiteral("/data/") + gameId + QStringLiteral("/logs");
-    QDir().mkpath(logs);
-    QFile log(logs + QStringLiteral("/launcher.log"));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral("  ")
-        + message + QLatin1Char('\n');
-    log.write(line.toUtf8());
+    launcherlog::reportOnce(root, gameId, QStringLiteral("regional builds"), message);
 }
 
 QString RegionalInstallations::excludedReason(const QJsonObject &entry, const QSet<QString> &accepted)

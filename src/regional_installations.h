@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
-#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -32,7 +31,7 @@ public:
     /// Cached per path while the size and both file times stay the same.
     static QString sha256(const QString &path);
     /// Writes `message` to the message log and to data/<gameId>/logs/launcher.log below
-    /// `root`, once per process.
+    /// `root`, once per process (launcher_log.h).
     static void reportExcluded(const QString &root, const QString &gameId, const QString &message);
     /// The display name of a registration entry for messages.
     static QString regionName(const QJsonObject &entry);
@@ -51,9 +50,7 @@ private:
 
     static QString excludedReason(const QJsonObject &entry, const QSet<QString> &accepted);
 
-    // The fingerprint cache is used from the GUI thread only; the report memory is guarded.
+    // The fingerprint cache is used from the GUI thread only.
     static QHash<QString, Cached> cache;
     static quint64 hashCount;
-    static QSet<QString> reported;
-    static QMutex mutex;
 };

@@ -1,6 +1,7 @@
 #include "runner_environment.h"
 
 #include "platform/files.h"
+#include "runner_environment_mods.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,12 +76,6 @@ QString listaBotonesQte(const QVariantMap &r)
 QString escalaTexto(double escala)
 {
     return QString::number(escala, 'g', 3);
-}
-
-// A mod variable name the environment can hold: not empty, no "=" and no NUL.
-bool nombreVariableValido(const QString &nombre)
-{
-    return !nombre.isEmpty() && !nombre.contains(QLatin1Char('=')) && !nombre.contains(QChar(0));
 }
 
 } // namespace
@@ -335,7 +330,9 @@ QProcessEnvironment RunnerEnvironment::build(const Inputs &in)
                             "KAL_MOD_VFS_TRACE", "KAL_MOD_VFS_LOG"})
         e.quitar(QString::fromLatin1(mod));
     for (auto it = in.mods.constBegin(); it != in.mods.constEnd(); ++it) {                  // 76 (name order)
-        if (!nombreVariableValido(it.key()))
+        // Only the runner's own variables, and none the launcher derives (the mod model has
+        // already reported what it refused).
+        if (!modvariables::accepted(it.key()))
             continue;
         e.ponerSiNoVacio(it.key(), it.value().toString());
     }

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -235,7 +238,6 @@ private slots:
              {}, false,
              {{"KAL_ANISO", "8"}, {"VELKARN_VSYNC", kAusente}, {"KAL_ACTIVE_MODS", "hd,voces"},
               {"KAL_MOD_VFS_STATS", kAusente}});
-        fila("mod names that are no variable", {}, {{"A=B", "1"}, {"", "x"}}, {}, false, {{"A", kAusente}});
         fila("menu settings always removed", {}, {}, {"KAL_MENU_SETTINGS=/old"}, false, {{"KAL_MENU_SETTINGS", kAusente}});
         fila("unrelated inherited kept", {}, {}, {"PATH=/usr/bin", "KAL_OTHER=7"}, false,
              {{"PATH", "/usr/bin"}, {"KAL_OTHER", "7"}});
@@ -244,8 +246,7 @@ private slots:
              {{"KAL_VU1_CAPTURA", kAusente}, {"VELKARN_PANORAMICO", kAusente}, {"KAL_VU1_CAPTURE_MISSES", "0"},
               {"KAL_SAVES_DIR", "/data/eu/saves"}, {"KAL_PERF_FRAME_PC", "0x1FFFFC"}, {"KAL_WARP", kAusente},
               {"KAL_MC0", "/data/eu/Mcd001.ps2"}, {"KAL_SAVE_ASSETS", kAusente}});
-        fila("regional mod still applies", {}, {{"KAL_SAVES_DIR", "/mods/saves"}}, {}, true,
-             {{"KAL_SAVES_DIR", "/mods/saves"}});
+        fila("regional: a mod still tunes the game", {}, {{"KAL_ANISO", "4"}}, {}, true, {{"KAL_ANISO", "4"}});
     }
 
     void filas()
@@ -263,8 +264,8 @@ private slots:
         }
     }
 
-    // The adapter choice is applied after the disc image and before the diagnostics rows, and
-    // the mod environment can still override what it set.
+    // The adapter choice is applied after the disc image and before the diagnostics rows; a mod
+    // cannot move it (DRI_PRIME is no runner variable).
     void tarjetaEnSuSitio()
     {
         RunnerEnvironment::Inputs in = entradas({{"diagnostics", true}}, {{"DRI_PRIME", "pci-0000_02_00_0"}}, {}, false);
@@ -277,7 +278,71 @@ private slots:
         const QProcessEnvironment e = RunnerEnvironment::build(in);
         QCOMPARE(vistas, QStringList({tmp.filePath("game/a.ISO"), "<absent>"}));
         QCOMPARE(e.value("KAL_PERF_DIAG"), QStringLiteral("1"));
-        QCOMPARE(e.value("DRI_PRIME"), QStringLiteral("pci-0000_02_00_0"));
+        QCOMPARE(e.value("DRI_PRIME"), QStringLiteral("pci-0000_01_00_0"));
+    }
+
+    // What a mod may set: the runner's own variables (KAL_, VE2R_, VELKARN_ and upper-case
+    // letters, digits, "_"), except those the launcher derives from the installation. Anything
+    // else is left out, and the launcher's value (or the inherited one) stands; nothing of a
+    // refused name reaches the boot snapshot.
+    void variablesDeMods_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("esperado"); // the runner's value; "<absent>" when not set
+
+        const QString tarjeta = QFileInfo(elf).absolutePath() + QStringLiteral("/Mcd001.ps2");
+        const auto fila = [](const char *caso, const QString &nombre, const QString &valor, const QString &esperado) {
+            QTest::newRow(caso) << nombre << valor << esperado;
+        };
+        fila("tunes the game", "KAL_ANISO", "8", "8");
+        fila("removes a setting", "VELKARN_VSYNC", "", "<absent>");
+        fila("renderer variable", "VE2R_GS_QUEUE_CHUNKS", "12", "12");
+        fila("a variable of its own", "KAL_HUD_SCALE_2", "1.5", "1.5");
+        fila("native code into the game", "LD_PRELOAD", "/tmp/evil.so", "<absent>");
+        fila("library path", "LD_LIBRARY_PATH", "/tmp/evil", "/usr/lib/inherited");
+        fila("program path", "PATH", "/tmp/evil", "/usr/bin");
+        fila("the memory card", "KAL_MC0", "/elsewhere/Mcd001.ps2", tarjeta);
+        fila("the memory card, emptied", "KAL_MC0", "", tarjeta);
+        fila("the saves folder", "KAL_SAVES_DIR", "/elsewhere/saves", "<absent>");
+        fila("the menu-settings folder", "KAL_MENU_SETTINGS", "/elsewhere/menu", "<absent>");
+        fila("the session's texture-name list", "KAL_TEX_PCSX2_NAMES", "/elsewhere/names.txt", "<absent>");
+        fila("the capture folder", "KAL_VU1_CAPTURA", "/elsewhere/vu1", "<absent>");
+        fila("the icon", "VELKARN_ICONO", "/elsewhere/icon.png", datos + QStringLiteral("/icono.png"));
+        fila("the disc image", "KAL_ISO", "/elsewhere/other.iso", tmp.filePath(QStringLiteral("game/a.ISO")));
+        fila("the save-slot assets", "KAL_SAVE_ASSETS", "/elsewhere/slots",
+             tmp.filePath(QStringLiteral("game/.kal-save-slots")));
+        fila("lower case", "kal_aniso", "8", "<absent>");
+        fila("prefix only", "KAL_", "1", "<absent>");
+        fila("another prefix", "KALX_ANISO", "8", "<absent>");
+        fila("a line feed in the name", "KAL_X\nKAL_MC0", "/elsewhere", "<absent>");
+        fila("an equals sign in the name", "KAL_A=B", "1", "<absent>");
+    }
+
+    void variablesDeMods()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, valor);
+        QFETCH(QString, esperado);
+        QVERIFY(QFile::exists(datos + QStringLiteral("/icono.png")));
+        const QProcessEnvironment e = RunnerEnvironment::build(
+            entradas({}, {{nombre, valor}}, {"LD_LIBRARY_PATH=/usr/lib/inherited", "PATH=/usr/bin"}, false));
+        const QString visible = nombre.section(QLatin1Char('='), 0, 0);
+        QCOMPARE(e.value(visible, QStringLiteral("<absent>")), esperado);
+
+        // One line per runner variable after the two header lines, each a well-formed name.
+        const QByteArray boot = RunnerEnvironment::bootSnapshot(elf, e);
+        const QStringList nombres = e.keys();
+        const auto variables = std::count_if(nombres.cbegin(), nombres.cend(), [&e](const QString &n) {
+            return (n.startsWith("KAL_") || n.startsWith("VE2R_") || n.startsWith("VELKARN_"))
+                && !e.value(n).contains('\n') && !e.value(n).contains('\r');
+        });
+        QCOMPARE(boot.count('\n'), 2 + qsizetype(variables));
+        static const QRegularExpression linea(QStringLiteral("^(KAL|VE2R|VELKARN)_[A-Z0-9_]+="));
+        for (const QByteArray &texto : boot.chopped(1).split('\n').mid(2))
+            QVERIFY2(linea.match(QString::fromUtf8(texto)).hasMatch(), texto.constData());
+        QVERIFY(!boot.contains("/elsewhere"));
+        QVERIFY(!boot.contains("evil"));
     }
 
     void iconoAusente()

@@ -53,6 +53,7 @@ private slots:
     void labels_data();
     void labels();
     void environmentFromThePlan();
+    void refusedVariables();
     void texturePack();
     void failures_data();
     void failures();
@@ -238,7 +239,7 @@ void TestModsPreparacion::environmentFromThePlan()
                                                  {"KAL_HUD_SCALE", QJsonObject{{"value", "1.5"}}},
                                                  {"KAL_NUMBER", 3},
                                                  {"KAL_EMPTY", ""},
-                                                 {"kal_mod_vfs_lower", "kept"},
+                                                 {"KAL_MOD_VFSEXTRA", "kept"},
                                                  {"KAL_TEXTURE_PACK", "/mine"}}}});
     checkout.setEnabled("launcher", {"a"});
     ModsModel model(nullptr);
@@ -249,10 +250,69 @@ void TestModsPreparacion::environmentFromThePlan()
     QVERIFY(env.value("KAL_MOD_VFS_TABLE").toString().isEmpty()); // no file overrides in the plan
     QCOMPARE(env.value("KAL_MOD_PATCH_LOG").toString(), QStringLiteral("1"));
     QCOMPARE(env.value("KAL_HUD_SCALE").toString(), QStringLiteral("1.5"));
-    QCOMPARE(env.value("kal_mod_vfs_lower").toString(), QStringLiteral("kept"));
+    QCOMPARE(env.value("KAL_MOD_VFSEXTRA").toString(), QStringLiteral("kept"));
     QCOMPARE(env.value("KAL_TEXTURE_PACK").toString(), QStringLiteral("/mine")); // no texture pack staged
     QVERIFY(!env.contains("KAL_NUMBER"));
     QVERIFY(!env.contains("KAL_EMPTY"));
+}
+
+// Variables a mod may not set are left out of the prepared environment, lead the plan checks as
+// warnings naming the mod and the variable (the mod that the plan names, else the plan's only
+// mod), and reach the launcher's log once however often the plan is checked.
+void TestModsPreparacion::refusedVariables()
+{
+    ModsCheckout checkout;
+    checkout.addMod("hud", QJsonObject{{"env", QJsonObject{{"KAL_HUD_SCALE", "1.5"},
+                                                           {"KAL_MC0", QJsonObject{{"value", "/elsewhere/Mcd001.ps2"}}},
+                                                           {"PATH", "/tmp/evil"}}},
+                                       {"warnings", QJsonArray{diag("warning", "old format")}}});
+    checkout.addMod("voces", QJsonObject{{"env", QJsonObject{{"LD_PRELOAD", QJsonObject{{"value", "/tmp/evil.so"}}}}}});
+    checkout.setEnabled("launcher", {"hud", "voces"});
+    ModsModel model(nullptr);
+
+    const QStringList esperados = {
+        QStringLiteral("The mod \"hud\" may not set KAL_MC0; the variable was left out."),
+        QStringLiteral("The mod \"voces\" may not set LD_PRELOAD; the variable was left out."),
+        QStringLiteral("A mod may not set PATH; the variable was left out."),
+    };
+    const auto comprobaciones = [&model] {
+        QStringList mensajes;
+        for (const QVariant &d : model.diagnostics())
+            mensajes << d.toMap().value("mod").toString() + " | " + d.toMap().value("severity").toString() + " | "
+                    + d.toMap().value("message").toString();
+        return mensajes;
+    };
+    const QStringList lista = {"hud | warning | " + esperados.at(0), "voces | warning | " + esperados.at(1),
+                               " | warning | " + esperados.at(2), "a | warning | old format"};
+
+    const QVariantMap analisis = model.analizar();
+    QVERIFY2(analisis.value("ok").toBool(), qPrintable(analisis.value("error").toString()));
+    QCOMPARE(analisis.value("diagnostics").toInt(), 4);
+    QCOMPARE(comprobaciones(), lista);
+
+    const QVariantMap r = preparar(model);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    const QVariantMap env = r.value("env").toMap();
+    QCOMPARE(env.value("KAL_HUD_SCALE").toString(), QStringLiteral("1.5"));
+    for (const char *nombre : {"KAL_MC0", "PATH", "LD_PRELOAD"})
+        QVERIFY2(!env.contains(QLatin1String(nombre)), nombre);
+    QCOMPARE(comprobaciones(), lista);
+    QVERIFY(preparar(model).value("ok").toBool());
+
+    // One mod alone is named even where the plan does not say.
+    checkout.setEnabled("launcher", {"hud"});
+    QVERIFY(model.analizar().value("ok").toBool());
+    QCOMPARE(model.diagnostics().value(1).toMap().value("message").toString(),
+             QStringLiteral("The mod \"hud\" may not set PATH; the variable was left out."));
+
+    QFile log(checkout.path("data/kal1/logs/launcher.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList escritos;
+    for (const QByteArray &linea : log.readAll().split('\n')) {
+        if (!linea.isEmpty())
+            escritos << QString::fromUtf8(linea).section(QStringLiteral("  "), 1);
+    }
+    QCOMPARE(escritos, esperados + QStringList{QStringLiteral("The mod \"hud\" may not set PATH; the variable was left out.")});
 }
 
 void TestModsPreparacion::texturePack()

@@ -12,7 +12,8 @@ Tests copy it into a test checkout. It keeps a small real state below data/mods:
 mod.json keys: id, name, version, type ("texture-pack" marks a texture pack), priority,
 description, author, homepage, capabilities, issues, warnings, valid (default true),
 exclude (a text: the plan leaves the mod out with it), files ({path: content}: file
-overrides), patches (list of objects), env ({name: text or {"value": text}}).
+overrides), patches (list of objects), env ({name: text or {"value": text}}; the plan's
+object form also names the mod: {"value": text, "mod": id}).
 
 Every run appends its arguments as one JSON line to tools/mods/calls.jsonl. A test chooses
 misbehaviour in tools/mods/standin-control.json, keyed by command:
@@ -195,7 +196,8 @@ def compute_plan(profile, elf, runner):
             owners[path] = mod_id
             plan["vfs"][path] = {"mod": mod_id, "content": content}
         for name, value in manifest.get("env", {}).items():
-            plan["env"][name] = value
+            # The object form names the mod that set the variable.
+            plan["env"][name] = dict(value, mod=value.get("mod", mod_id)) if isinstance(value, dict) else value
 
     identity = json.dumps([profile, elf, runner, [m for _, m in chosen]], sort_keys=True)
     plan["planId"] = hashlib.sha256(identity.encode("utf-8")).hexdigest()[:16]
