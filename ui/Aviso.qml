@@ -26,6 +26,7 @@ Rectangle {
         id: etiqueta
         anchors.centerIn: parent
         text: tostada.texto
+        textFormat: Text.PlainText
         color: Tema.oroClaro
         font.pixelSize: 14
     }

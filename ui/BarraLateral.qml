@@ -168,6 +168,7 @@ Rectangle {
                     objectName: "enlaceActualizar"
                     visible: !!lateral.actualizacion
                     text: "\u2B06  " + Tema.tf("actualizarA", lateral.actualizacion ? lateral.actualizacion.version : "")
+                    textFormat: Text.PlainText
                     color: zonaActualizar.containsMouse ? Tema.oroClaro : Tema.oro
                     font.underline: zonaActualizar.containsMouse
                     font.pixelSize: 12

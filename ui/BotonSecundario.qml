@@ -16,6 +16,7 @@ AbstractButton {
     contentItem: Text {
         objectName: "etiqueta"
         text: boton.text
+        textFormat: Text.PlainText
         font.pixelSize: 14
         font.weight: Font.DemiBold
         color: boton.hovered ? "#ffffff" : boton.peligro ? Tema.mal : Tema.texto

@@ -33,6 +33,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             text: Tema.tf("actualizarTitulo", dialogo.oferta ? dialogo.oferta.version : "")
+            textFormat: Text.PlainText
             color: Tema.oroClaro
             font.pixelSize: 18
             font.bold: true

@@ -33,6 +33,7 @@ Popup {
             objectName: "texto"
             Layout.fillWidth: true
             text: dialogo.texto
+            textFormat: Text.PlainText
             color: Tema.texto
             font.pixelSize: 15
             font.weight: Font.Medium
@@ -54,6 +55,7 @@ Popup {
                 y: 10
                 width: parent.width - 20
                 text: dialogo.detalle
+                textFormat: Text.PlainText
                 color: Tema.textoSuave
                 font.family: "monospace"
                 font.pixelSize: 12

@@ -31,6 +31,7 @@ Item {
             objectName: "titulo"
             width: parent.width
             text: fila.titulo
+            textFormat: Text.PlainText
             color: Tema.texto
             font.pixelSize: 15
             font.weight: Font.Medium
@@ -42,6 +43,7 @@ Item {
             width: parent.width
             visible: text.length > 0
             text: fila.descripcion
+            textFormat: Text.PlainText
             color: Tema.textoTenue
             font.pixelSize: 13
             lineHeight: 1.1

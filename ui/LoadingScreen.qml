@@ -399,6 +399,7 @@ Item {
                 objectName: "estadoCarga"
                 width: Math.max(0, parent.width - textoRestante.width - textoTranscurrido.width - 36)
                 text: carga.estadoTexto
+                textFormat: Text.PlainText
                 color: Tema.textoTenue
                 font.pixelSize: 12
                 elide: Text.ElideRight

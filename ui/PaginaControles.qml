@@ -310,6 +310,7 @@ Item {
                 objectName: "estadoMando"
                 text: pagina.hayMando ? "\u25cf  " + Tema.t("mandoConectado") + (mando.nombre ? " \u00b7 " + mando.nombre : "")
                                       : "\u25cb  " + Tema.t("mandoNinguno")
+                textFormat: Text.PlainText
                 color: pagina.hayMando ? Tema.bien : Tema.aviso
                 font.pixelSize: 13
             }

@@ -272,9 +272,6 @@ Item {
                             width: etiquetaPastilla.implicitWidth + 26
                             height: 32
                             hoverEnabled: true
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 500
-                            ToolTip.text: modelData.label
                             background: Rectangle {
                                 radius: height / 2
                                 color: pastilla.elegida ? "#3a1714" : pastilla.hovered ? Tema.panelClaro : "#a0121419"
@@ -283,6 +280,7 @@ Item {
                             contentItem: Text {
                                 id: etiquetaPastilla
                                 text: String(pastilla.modelData.label).split(" \u2014 ")[0]
+                                textFormat: Text.PlainText
                                 color: pastilla.elegida ? "white" : Tema.textoSuave
                                 font.weight: pastilla.elegida ? Font.DemiBold : Font.Normal
                                 font.pixelSize: 13
@@ -290,6 +288,21 @@ Item {
                                 verticalAlignment: Text.AlignVCenter
                             }
                             onClicked: inicio.ajustes.textoJuego = modelData.language
+                            // The label comes from the checkout: shown as plain text, like every text
+                            // from outside (the attached tool tip would take it for rich text).
+                            ToolTip {
+                                id: consejo
+                                visible: pastilla.hovered
+                                delay: 500
+                                text: pastilla.modelData.label
+                                contentItem: Text {
+                                    text: consejo.text
+                                    textFormat: Text.PlainText
+                                    font: consejo.font
+                                    wrapMode: Text.Wrap
+                                    color: consejo.palette.toolTipText
+                                }
+                            }
                         }
                     }
                 }
@@ -361,6 +374,7 @@ Item {
                             objectName: "valor"
                             Layout.fillWidth: true
                             text: tarjeta.modelData.valor
+                            textFormat: Text.PlainText
                             color: "white"
                             font.pixelSize: 20
                             font.bold: true
@@ -370,6 +384,7 @@ Item {
                             objectName: "detalle"
                             Layout.fillWidth: true
                             text: tarjeta.modelData.detalle
+                            textFormat: Text.PlainText
                             color: Tema.textoSuave
                             font.pixelSize: 12
                             elide: Text.ElideRight

@@ -244,12 +244,14 @@ Item {
                             objectName: "nombreSlot"
                             width: parent.width
                             text: tarjeta.modelData.nombre
+                            textFormat: Text.PlainText
                             color: Tema.texto
                             font.pixelSize: 17
                             elide: Text.ElideRight
                         }
                         Text {
                             text: "Slot " + (tarjeta.modelData.slot + 1) + " · " + tarjeta.modelData.fecha
+                            textFormat: Text.PlainText
                             color: Tema.textoSuave
                             font.pixelSize: 12
                         }

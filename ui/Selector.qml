@@ -37,6 +37,7 @@ ComboBox {
             Text {
                 width: parent.width
                 text: contenido.texto
+                textFormat: Text.PlainText
                 color: contenido.actual ? Tema.oroClaro : Tema.texto
                 font.pixelSize: 14
                 elide: Text.ElideRight
@@ -46,6 +47,7 @@ ComboBox {
                 width: parent.width
                 visible: text.length > 0
                 text: contenido.detalle
+                textFormat: Text.PlainText
                 color: Tema.textoTenue
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -111,6 +113,7 @@ ComboBox {
     contentItem: Text {
         objectName: "textoMostrado"
         text: selector.currentIndex >= 0 ? selector.displayText : ""
+        textFormat: Text.PlainText
         color: Tema.texto
         font: selector.font
         elide: Text.ElideRight

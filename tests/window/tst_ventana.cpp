@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -22,6 +25,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include "entrada_real.h"
 #include "esperar.h"
@@ -346,6 +351,62 @@ private slots:
         QCOMPARE(jugar->property("text").toString(), QStringLiteral("PLAY"));
         QVERIFY(!SessionDiagnostics::runningPlay(registros));
         QCOMPARE(fin.size(), 0);
+    }
+
+    // Texts from outside the launcher are shown as plain text: markup in the game's last lines
+    // or in a mod's message is never rendered, so an image address in it is never fetched.
+    void textoDeFueraSinFormato()
+    {
+        QTcpServer servidor;
+        QVERIFY(servidor.listen(QHostAddress::Any));
+        int conexiones = 0;
+        connect(&servidor, &QTcpServer::newConnection, &servidor, [&servidor, &conexiones] {
+            while (QTcpSocket *socket = servidor.nextPendingConnection()) {
+                ++conexiones;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        // "localhost": an address in the game's output would be redacted before it is shown.
+        const auto imagen = [&servidor](const char *nombre) {
+            return QStringLiteral("<img src=\"http://localhost:%1/%2.png\">")
+                .arg(servidor.serverPort())
+                .arg(QLatin1String(nombre));
+        };
+        abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false}});
+        QObject *dialogo = objeto("dialogoError");
+
+        // The last lines of a failed game, in the error dialog.
+        qputenv("FAKE_RUNNER_COMMANDS", ("print " + imagen("juego") + "\nsleep 300\ncrash SEGV").toUtf8());
+        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        clic(dentro("paginaInicio", "botonJugar"));
+        ESPERAR(fin.size() == 1, 30000);
+        ESPERAR(dialogo->property("opened").toBool(), 15000);
+        QVERIFY2(dialogo->property("detalle").toString().contains(imagen("juego")), mostrado().constData());
+        QVERIFY(dibujado(ventana));
+        QTest::qWait(1500);
+        QCOMPARE(conexiones, 0);
+        clic(dentro("dialogoError", "entendido"));
+        ESPERAR(!dialogo->property("opened").toBool(), 15000);
+
+        // A mod's plan error: the error dialog after Play, then the Mods page's plan checks.
+        const QString raiz = carpeta->filePath(QStringLiteral("demo"));
+        TestCheckout checkout(raiz);
+        checkout.write(QStringLiteral("data/mods/mods/marcado/mod.json"),
+                       QJsonDocument(QJsonObject{{"id", "marcado"}, {"version", "1"},
+                                                 {"issues", QJsonArray{QJsonObject{{"severity", "error"},
+                                                                                   {"message", imagen("mod")}}}}})
+                           .toJson());
+        checkout.write(QStringLiteral("data/mods/profiles/launcher.json"),
+                       QJsonDocument(QJsonObject{{"enabled", QJsonArray{"marcado"}}}).toJson());
+        clic(dentro("paginaInicio", "botonJugar"));
+        ESPERAR(dialogo->property("opened").toBool(), 15000);
+        QCOMPARE(dialogo->property("detalle").toString(), imagen("mod"));
+        QCOMPARE(ventana->property("pagina").toInt(), 9);
+        QVERIFY(!lanzador->jugando());
+        QVERIFY(dibujado(ventana));
+        QTest::qWait(1500);
+        QCOMPARE(conexiones, 0);
     }
 
 private:
