@@ -8,7 +8,14 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -130,64 +137,95 @@ void replaceMatches(QString &text, const QRegularExpression &pattern, QStringVie
     }
 }
 
-// What a byte means to the ASCII redaction: any bit set sends the line down a closer look.
-enum : unsigned char {
-    notAscii = 1,
-    atSign = 2,
-    colon = 4,
-    slashByte = 8,
-    backslashByte = 16,
-    dot = 32,
-};
+// How many bytes of each kind a line holds, counted with one table look-up and one addition
+// per byte: each kind has a 12-bit lane of a 64-bit sum (lines are summed in chunks that fit).
+enum Lane : int { bail = 0, colonLane = 12, slashLane = 24, backslashLane = 36, dotLane = 48 };
+constexpr qsizetype laneChunk = 4095;
 
-struct ByteClasses
+struct ByteLanes
 {
-    unsigned char of[256] = {};
-    constexpr ByteClasses()
+    std::uint64_t of[256] = {};
+    constexpr ByteLanes()
     {
         for (int c = 0x80; c < 256; ++c)
-            of[c] = notAscii;
-        of['@'] = atSign;
-        of[':'] = colon;
-        of['/'] = slashByte;
-        of['\\'] = backslashByte;
-        of['.'] = dot;
+            of[c] = std::uint64_t(1) << bail; // not ASCII
+        of['@'] = std::uint64_t(1) << bail;
+        of[':'] = std::uint64_t(1) << colonLane;
+        of['/'] = std::uint64_t(1) << slashLane;
+        of['\\'] = std::uint64_t(1) << backslashLane;
+        of['.'] = std::uint64_t(1) << dotLane;
     }
 };
 
-constexpr ByteClasses byteClasses;
+constexpr ByteLanes byteLanes;
+
+struct ByteCounts
+{
+    qsizetype bail = 0;
+    qsizetype colons = 0;
+    qsizetype slashes = 0;
+    qsizetype backslashes = 0;
+    qsizetype dots = 0;
+};
+
+ByteCounts countBytes(const unsigned char *data, qsizetype size)
+{
+    ByteCounts counts;
+    for (qsizetype start = 0; start < size; start += laneChunk) {
+        const qsizetype end = std::min(size, start + laneChunk);
+        std::uint64_t sum = 0;
+        for (qsizetype i = start; i < end; ++i)
+            sum += byteLanes.of[data[i]];
+        const auto lane = [sum](Lane at) { return qsizetype((sum >> at) & 0xFFF); };
+        counts.bail += lane(bail);
+        counts.colons += lane(colonLane);
+        counts.slashes += lane(slashLane);
+        counts.backslashes += lane(backslashLane);
+        counts.dots += lane(dotLane);
+    }
+    return counts;
+}
 
 // Whether the bytes hold four dot-separated runs of one to three digits: every IPv4 address
-// the pattern takes has them (the converse need not hold).
+// the pattern takes has them (the converse need not hold). Only the dots are visited.
 bool mayHoldIpv4(const unsigned char *data, qsizetype size)
 {
-    int groups = 0; // runs of 1-3 digits, each closed by a dot, just before here
-    int digits = 0; // length of the current digit run
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = data[i];
-        if (c >= '0' && c <= '9') {
-            if (groups >= 3)
-                return true;
+    const auto digit = [data](qsizetype i) { return data[i] >= '0' && data[i] <= '9'; };
+    qsizetype previous = -1; // the last dot
+    int run = 0;             // dots so far, each after a run of 1-3 digits reaching the dot before
+    const unsigned char *end = data + size;
+    for (const unsigned char *p = data; p < end; ++p) {
+        p = static_cast<const unsigned char *>(std::memchr(p, '.', size_t(end - p)));
+        if (!p)
+            break;
+        const qsizetype at = p - data;
+        qsizetype digits = 0;
+        while (digits < 4 && at - digits > 0 && digit(at - digits - 1))
             ++digits;
-        } else if (c == '.') {
-            groups = digits >= 1 && digits <= 3 ? groups + 1 : 0;
-            digits = 0;
-        } else {
-            groups = 0;
-            digits = 0;
-        }
+        if (digits < 1 || digits > 3)
+            run = 0;
+        else
+            run = previous >= 0 && at - previous - 1 == digits ? run + 1 : 1;
+        previous = at;
+        if (run >= 3 && at + 1 < size && digit(at + 1))
+            return true;
     }
     return false;
 }
 
 // Whether the bytes may hold an IPv6 address: one needs "::" or seven colons.
-bool mayHoldIpv6(const unsigned char *data, qsizetype size)
+bool mayHoldIpv6(const unsigned char *data, qsizetype size, qsizetype colons)
 {
-    int colons = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != ':')
-            continue;
-        if (++colons >= 7 || (i + 1 < size && data[i + 1] == ':'))
+    if (colons >= 7)
+        return true;
+    if (colons < 2)
+        return false;
+    const unsigned char *end = data + size - 1;
+    for (const unsigned char *p = data; p < end; ++p) {
+        p = static_cast<const unsigned char *>(std::memchr(p, ':', size_t(end - p)));
+        if (!p)
+            return false;
+        if (p[1] == ':')
             return true;
     }
     return false;
@@ -228,15 +266,6 @@ const Redactor::Identity &Redactor::Identity::ofThisMachine()
 
 Redactor::AsciiWord::AsciiWord(const QByteArray &word) : lower(word.toLower())
 {
-    const qsizetype m = lower.size();
-    skip.fill(static_cast<unsigned char>(std::min<qsizetype>(m, 255)));
-    for (qsizetype i = 0; i + 1 < m; ++i) {
-        const auto shift = static_cast<unsigned char>(std::min<qsizetype>(m - 1 - i, 255));
-        const auto c = static_cast<unsigned char>(lower.at(i));
-        skip[c] = shift;
-        if (c >= 'a' && c <= 'z')
-            skip[c & ~0x20] = shift;
-    }
 }
 
 bool Redactor::AsciiWord::foundIn(QByteArrayView text) const
@@ -245,12 +274,42 @@ bool Redactor::AsciiWord::foundIn(QByteArrayView text) const
     const auto *word = reinterpret_cast<const unsigned char *>(lower.constData());
     const qsizetype n = text.size();
     const qsizetype m = lower.size();
-    for (qsizetype i = 0; i + m <= n; i += skip[data[i + m - 1]]) {
-        qsizetype k = m - 1;
-        while (k >= 0 && folded(data[i + k]) == word[k])
-            --k;
-        if (k < 0 && (i == 0 || !asciiWordByte(data[i - 1]))
-            && (i + m == n || !asciiWordByte(data[i + m])))
+    const auto at = [&](qsizetype i) {
+        for (qsizetype k = 0; k < m; ++k) {
+            if (folded(data[i + k]) != word[k])
+                return false;
+        }
+        return (i == 0 || !asciiWordByte(data[i - 1])) && (i + m == n || !asciiWordByte(data[i + m]));
+    };
+    // Candidates are the places whose first and last byte match once bit 5 is set (which folds
+    // letters and leaves no match out); sixteen places at a time with SSE2.
+    const unsigned char first = word[0] | 0x20;
+    const unsigned char last = word[m - 1] | 0x20;
+    qsizetype i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const qsizetype places = n - m + 1;
+    if (places >= 16) {
+        const __m128i bit5 = _mm_set1_epi8(0x20);
+        const __m128i firsts = _mm_set1_epi8(char(first));
+        const __m128i lasts = _mm_set1_epi8(char(last));
+        for (;;) {
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + m - 1));
+            unsigned hits = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, bit5), firsts),
+                              _mm_cmpeq_epi8(_mm_or_si128(tail, bit5), lasts))));
+            for (; hits != 0; hits &= hits - 1) {
+                if (at(i + std::countr_zero(hits)))
+                    return true;
+            }
+            if (i + 16 == places)
+                return false;
+            i = std::min(i + 16, places - 16); // the last block may overlap the one before
+        }
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if ((data[i] | 0x20) == first && (data[i + m - 1] | 0x20) == last && at(i))
             return true;
     }
     return false;
@@ -397,23 +456,21 @@ bool Redactor::applyAscii(QByteArrayView text, QByteArray *out, Counts *counts) 
         return false;
     const auto *data = reinterpret_cast<const unsigned char *>(text.data());
     const qsizetype size = text.size();
-    unsigned char seen = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        seen |= byteClasses.of[data[i]];
-    if (seen & (notAscii | atSign))
+    const ByteCounts bytes = countBytes(data, size);
+    if (bytes.bail > 0)
+        return false; // not ASCII, or an "@"
+    if (bytes.dots >= 3 && mayHoldIpv4(data, size))
         return false;
-    if ((seen & dot) && mayHoldIpv4(data, size))
-        return false;
-    if (seen & colon) {
-        if (mayHoldIpv6(data, size))
+    if (bytes.colons > 0) {
+        if (mayHoldIpv6(data, size, bytes.colons))
             return false;
         for (qsizetype i = 0; i + 1 < size; ++i) {
             if (data[i] == ':' && (data[i + 1] == '/' || data[i + 1] == '\\'))
                 return false; // maybe a Windows profile folder
         }
     }
-    const bool slash = seen & slashByte;
-    const bool backslash = seen & backslashByte;
+    const bool slash = bytes.slashes > 0;
+    const bool backslash = bytes.backslashes > 0;
     if (!slash && !backslash) {
         // No path to replace: the line stands as it is unless it names the machine or its user.
         for (const AsciiWord &word : m_asciiWords) {

@@ -67,13 +67,12 @@ private:
         qsizetype length = 0;
         QChar separator; // a line without this character cannot hold the form; null: always look
     };
-    // A case-folded Boyer-Moore-Horspool search for one ASCII name in ASCII bytes.
+    // One ASCII name, looked for in ASCII bytes as a whole word in any letter case.
     struct AsciiWord
     {
         QByteArray lower;
-        std::array<unsigned char, 256> skip{};
         explicit AsciiWord(const QByteArray &word);
-        bool foundIn(QByteArrayView text) const; // as a whole word
+        bool foundIn(QByteArrayView text) const;
     };
     struct Word
     {
