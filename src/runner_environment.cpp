@@ -355,8 +355,9 @@ QByteArray RunnerEnvironment::bootSnapshot(const QString &elf, const QProcessEnv
             && !nombre.startsWith(QLatin1String("KAL_")))
             continue;
         const QString valor = environment.value(nombre);
-        if (valor.contains(QLatin1Char('\r')) || valor.contains(QLatin1Char('\n')))
-            continue;
+        if (valor.contains(QLatin1Char('\r')) || valor.contains(QLatin1Char('\n'))
+            || nombre.contains(QLatin1Char('\r')) || nombre.contains(QLatin1Char('\n')))
+            continue; // one variable, one line
         contenido += nombre.toUtf8() + '=' + valor.toUtf8() + '\n';
     }
     return contenido;

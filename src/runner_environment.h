@@ -36,8 +36,8 @@ public:
     static QProcessEnvironment build(const Inputs &inputs);
 
     // The snapshot's bytes: a header line, the executable's absolute path, then NAME=VALUE for
-    // every VELKARN_, VE2R_ and KAL_ variable in name order, leaving out values that hold a
-    // carriage return or line feed.
+    // every VELKARN_, VE2R_ and KAL_ variable in name order, leaving out names and values that
+    // hold a carriage return or line feed.
     static QByteArray bootSnapshot(const QString &elf, const QProcessEnvironment &environment);
 
     // Replaces "kal-native.boot" in the runner's folder atomically; the old file stays on failure.

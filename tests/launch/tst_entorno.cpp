@@ -357,7 +357,9 @@ private slots:
     void instantanea()
     {
         RunnerEnvironment::Inputs in = entradas({{"teclas", "{\"cross\":\n[32]}"}, {"trucos", "magia"}}, {},
-                                                {"PATH=/bin", "KAL_ZZ=last", "VE2R_X=r\rn", "kal_lower=1"}, false);
+                                                {"PATH=/bin", "KAL_ZZ=last", "VE2R_X=r\rn", "kal_lower=1",
+                                                 "KAL_Y\nKAL_MC0=/elsewhere"},
+                                                false);
         const QProcessEnvironment e = RunnerEnvironment::build(in);
         QCOMPARE(e.value("VELKARN_TECLAS"), QStringLiteral("{\"cross\":\n[32]}"));
 
@@ -384,13 +386,14 @@ private slots:
         QVERIFY(!nombres.contains("VE2R_X"));         // carriage return in the value
         QVERIFY(!nombres.contains("PATH"));
         QVERIFY(!nombres.contains("kal_lower"));
+        QVERIFY(!contenido.contains("/elsewhere")); // a line feed in an inherited name
         QStringList ordenados = nombres;
         ordenados.sort();
         QCOMPARE(nombres, ordenados);
         int conPrefijo = 0;
         for (const QString &n : e.keys()) {
             if ((n.startsWith("KAL_") || n.startsWith("VELKARN_") || n.startsWith("VE2R_")) && !e.value(n).contains('\n')
-                && !e.value(n).contains('\r'))
+                && !e.value(n).contains('\r') && !n.contains('\n'))
                 ++conPrefijo;
         }
         QCOMPARE(nombres.size(), conPrefijo);
