@@ -4,8 +4,10 @@
 // play, the pending save slot, a missing kal-session and a launcher that exits mid-play.
 #include "card_image.h"
 #include "checkout.h"
+#include "esperar.h"
 #include "lanzador.h"
 #include "session_diagnostics.h"
+#include "variante.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -68,6 +70,7 @@ class TestJuego : public QObject
 {
     Q_OBJECT
 
+protected:
     QTemporaryDir tmp;
     QString runner;
     QString elf;
@@ -88,7 +91,7 @@ public:
 public slots:
     void abrir(const QUrl &url) { abiertas.append(url); }
 
-private:
+protected:
     QVariantMap peticion(const QVariantMap &extra = {}) const
     {
         QVariantMap p{{"ejecutable", runner}, {"elf", elf}, {"idioma", "es"}};
@@ -236,7 +239,8 @@ private slots:
         } else {
             QCOMPARE(real, resumen);
         }
-        QTest::qWait(100);
+        // Whatever the end had queued has been delivered: still one end.
+        QVERIFY(entregadoLoPendiente(&l));
         QCOMPARE(terminado.size(), 1);
     }
 
@@ -327,8 +331,10 @@ private slots:
         escribir(carpeta + "/.kal-save-slots/directory", "BASLUS-21000KAL\n");
 
         Lanzador l;
-        if (l.partidasIndividuales(elfRanuras).isEmpty())
-            QSKIP("the card's slots are not readable yet");
+        QList<int> ranuras;
+        for (const QVariant &registro : l.partidasIndividuales(elfRanuras))
+            ranuras << registro.toMap().value("slot").toInt();
+        QCOMPARE(ranuras, (QList<int>{0, 2}));
         QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
         QVERIFY(l.seleccionarPartida(elfRanuras, 2));
         qputenv("FAKE_RUNNER_COMMANDS", "load 5000\nexit 0");
@@ -361,7 +367,10 @@ private slots:
             QVERIFY(esperarA([&] { return leer(l.rutaRegistro()).contains("sigo"); }));
             sesion = QFileInfo(l.rutaRegistro()).path();
         }
-        QTest::qWait(700);
+        // kal-session still takes a mark after the launcher is gone (its next tick), and the
+        // session still runs.
+        QVERIFY(SessionDiagnostics::mark(sesion, QStringLiteral("after the launcher")));
+        QVERIFY(esperarA([&] { return leer(sesion + "/events.jsonl").contains("after the launcher"); }));
         QCOMPARE(SessionDiagnostics::sessionMetadata(sesion).value("state").toString(), QStringLiteral("running"));
         escribir(sesion + "/stop.request", "stop\n");
         QVERIFY(esperarA([&] {
@@ -369,11 +378,56 @@ private slots:
         }));
     }
 
+    void regional()
+    {
+        TestCheckout checkout;
+        checkout.addGameToml();
+        const QJsonObject entrada = checkout.addRegionalBuild("eu");
+        checkout.writeRegistrations(QJsonArray{entrada});
+        const QString bin = checkout.path("bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), bin + "/tst_juego"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/kal-session", bin + "/kal-session"));
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("KAL_PRUEBA_COPIA", "1");
+        entorno.insert("KAL_PRUEBA_REGIONAL", QString::fromUtf8(QJsonDocument(entrada).toJson(QJsonDocument::Compact)));
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(bin + "/tst_juego", {"copiaRegional"});
+        QVERIFY(hijo.waitForFinished(kEspera * 2));
+        const QByteArray salida = hijo.readAll();
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuegoCopia::copiaRegional()"), salida.constData());
+    }
+
+    void sinKalSession()
+    {
+        QTemporaryDir carpeta;
+        const QString copia = carpeta.filePath("tst_juego");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copia));
+        QVERIFY(QFile::setPermissions(copia, QFile::permissions(copia) | QFile::ExeOwner));
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("KAL_PRUEBA_COPIA", "1");
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(copia, {"copiaSinKalSession"});
+        QVERIFY(hijo.waitForFinished(kEspera));
+        const QByteArray salida = hijo.readAll();
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuegoCopia::copiaSinKalSession()"), salida.constData());
+    }
+};
+
+// The halves of regional and sinKalSession that run in a copy of this program (KAL_PRUEBA_COPIA
+// set), started by those cases with the function's name.
+class TestJuegoCopia : public TestJuego
+{
+    Q_OBJECT
+
+private slots:
     // Run by sinKalSession in a copy of this program that has no kal-session beside it.
     void copiaSinKalSession()
     {
-        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("runs only in the copy made by sinKalSession");
         Lanzador l;
         QSignalSpy errores(&l, &Lanzador::error);
         QSignalSpy cambiado(&l, &Lanzador::jugandoCambiado);
@@ -392,7 +446,8 @@ private slots:
         QVERIFY(!errores.at(1).at(1).toString().isEmpty());
         QTRY_COMPARE(cambiado.size(), 2);
         QVERIFY(!l.jugando());
-        QTest::qWait(200);
+        // A start that failed ends nothing: with what it queued delivered, still no end.
+        QVERIFY(entregadoLoPendiente(&l));
         QCOMPARE(terminado.size(), 0);
     }
 
@@ -433,50 +488,7 @@ private slots:
         QVERIFY(!boot.contains("VELKARN_PANORAMICO"));
         QVERIFY(!boot.contains("KAL_SAVE_ASSETS"));
     }
-
-    void regional()
-    {
-        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("this is the copy");
-        TestCheckout checkout;
-        checkout.addGameToml();
-        const QJsonObject entrada = checkout.addRegionalBuild("eu");
-        checkout.writeRegistrations(QJsonArray{entrada});
-        const QString bin = checkout.path("bin");
-        QVERIFY(QDir().mkpath(bin));
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), bin + "/tst_juego"));
-        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/kal-session", bin + "/kal-session"));
-        QProcess hijo;
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert("KAL_PRUEBA_COPIA", "1");
-        entorno.insert("KAL_PRUEBA_REGIONAL", QString::fromUtf8(QJsonDocument(entrada).toJson(QJsonDocument::Compact)));
-        hijo.setProcessEnvironment(entorno);
-        hijo.setProcessChannelMode(QProcess::MergedChannels);
-        hijo.start(bin + "/tst_juego", {"copiaRegional"});
-        QVERIFY(hijo.waitForFinished(kEspera * 2));
-        const QByteArray salida = hijo.readAll();
-        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaRegional()"), salida.constData());
-    }
-
-    void sinKalSession()
-    {
-        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("this is the copy");
-        QTemporaryDir carpeta;
-        const QString copia = carpeta.filePath("tst_juego");
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copia));
-        QVERIFY(QFile::setPermissions(copia, QFile::permissions(copia) | QFile::ExeOwner));
-        QProcess hijo;
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert("KAL_PRUEBA_COPIA", "1");
-        hijo.setProcessEnvironment(entorno);
-        hijo.setProcessChannelMode(QProcess::MergedChannels);
-        hijo.start(copia, {"copiaSinKalSession"});
-        QVERIFY(hijo.waitForFinished(kEspera));
-        const QByteArray salida = hijo.readAll();
-        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaSinKalSession()"), salida.constData());
-    }
 };
 
-QTEST_MAIN(TestJuego)
+KAL_TEST_MAIN_CON_VARIANTE(TestJuego, TestJuegoCopia, "KAL_PRUEBA_COPIA")
 #include "tst_juego.moc"
