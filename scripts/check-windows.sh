@@ -5,7 +5,9 @@
 # Linux build's qconfig stands in for the Windows one: this catches wrong Win32 calls, types and
 # headers, not what only a real Windows build would show.
 # Exits 77 (skipped) when MinGW-w64 is not installed (scripts/setup.sh installs it).
-#   scripts/check-windows.sh [file...]
+#   scripts/check-windows.sh [--include "<dir>;<dir>..."] [file...]
+# --include adds the project's own include folders, the generated ones among them (ctest passes
+# those of kal_platform); without it the build folder's ($KAL_BUILD_DIR, default build/) are used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,17 @@ if ! command -v "$CXX" >/dev/null 2>&1; then
   exit 77
 fi
 QT="$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)"
+
+INCLUDES=()
+if [ "${1:-}" = "--include" ]; then
+  IFS=';' read -ra carpetas <<< "$2"
+  for c in "${carpetas[@]}"; do
+    if [ -n "$c" ]; then INCLUDES+=("-I$c"); fi
+  done
+  shift 2
+else
+  INCLUDES=(-Isrc "-I${KAL_BUILD_DIR:-build}/src/generated")
+fi
 
 if [ $# -gt 0 ]; then
   archivos=("$@")
@@ -29,7 +42,7 @@ fallos=0
 for f in "${archivos[@]}"; do
   if "$CXX" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -DUNICODE -D_UNICODE \
        -isystem "$QT" -isystem "$QT/QtCore" -isystem "$QT/QtGui" \
-       -Isrc -Isrc/platform -Isrc/session_diagnostics "$f"; then
+       "${INCLUDES[@]}" -Isrc/platform -Isrc/session_diagnostics "$f"; then
     echo "ok   $f"
   else
     echo "FAIL $f"
