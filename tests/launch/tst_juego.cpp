@@ -455,8 +455,6 @@ private slots:
     // regional build, so that the launcher finds the registration.
     void copiaRegional()
     {
-        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_REGIONAL"))
-            QSKIP("runs only in the copy made by regional");
         const QJsonObject e = QJsonDocument::fromJson(qgetenv("KAL_PRUEBA_REGIONAL")).object();
         const QString elfRegional = e.value("elf").toString();
         const QString runnerRegional = e.value("runner").toString();
