@@ -17,6 +17,7 @@ PAQUETES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick
   p7zip-full unzip zip desktop-file-utils pci.ids
+  g++-mingw-w64-x86-64-posix
   python3 fonts-dejavu-core fonts-wqy-microhei
   time ccache
 )

@@ -8,6 +8,9 @@
 #include <pwd.h>
 #include <unistd.h>
 #endif
+#if defined(_WIN32) && (defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__))
+#include <intrin.h>
+#endif
 
 namespace platform {
 
@@ -53,13 +56,20 @@ QString loginName()
 
 bool processorSupportsGame()
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(_WIN32) && (defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__))
+    // CPUID leaf 1 (MSVC's and MinGW's <intrin.h> alike): ECX bit 20 is SSE4.2, bit 23 POPCNT.
+    int registers[4] = {};
+    __cpuid(registers, 0);
+    if (registers[0] < 1)
+        return false;
+    __cpuid(registers, 1);
+    const unsigned ecx = unsigned(registers[2]);
+    return (ecx & (1u << 20)) != 0 && (ecx & (1u << 23)) != 0;
+#elif defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
-#elif defined(_M_X64)
-    return true; // Windows builds check through IsProcessorFeaturePresent in the _win source.
 #else
-    return false;
+    return false; // the game is built for x86-64 only
 #endif
 }
 

@@ -47,6 +47,23 @@ QByteArray leer(const QString &ruta)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Notes the keys released on a window. Once a key's release has arrived, the window has handled
+// its press: the sign to wait for before checking that the press changed nothing.
+class TeclasSoltadas : public QObject
+{
+public:
+    explicit TeclasSoltadas(QObject *ventana) { ventana->installEventFilter(this); }
+    QList<int> teclas;
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(evento)->isAutoRepeat())
+            teclas << static_cast<QKeyEvent *>(evento)->key();
+        return false;
+    }
+};
+
 } // namespace
 
 class PruebaControlesUi : public QObject
@@ -297,9 +314,11 @@ private slots:
         clic(segundo);
         ESPERAR(controles->property("capturaMando").toBool(), 15000);
         capturaLista();
-        // Keys are ignored while a controller button is awaited.
+        // Keys are ignored while a controller button is awaited: once the window has the key's
+        // release, it has handled the press, and the capture still waits.
+        TeclasSoltadas soltadas(ventana);
         tecla("p");
-        QTest::qWait(500);
+        ESPERAR(soltadas.teclas.contains(Qt::Key_P), 15000);
         QVERIFY(controles->property("capturando").toBool());
         pad.press(SDL_CONTROLLER_BUTTON_Y);
         ESPERAR(!controles->property("capturando").toBool(), 10000);

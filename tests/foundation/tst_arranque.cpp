@@ -138,8 +138,7 @@ private slots:
 
     void capturaEIcono()
     {
-        if (!hayPantalla())
-            QSKIP("needs a display (the test command runs under Xvfb)");
+        QVERIFY2(hayPantalla(), "no display: the test command runs the tests under Xvfb");
         QFETCH(QStringList, argumentos);
         QFETCH(QString, alto);
         QFETCH(int, altoEsperado);

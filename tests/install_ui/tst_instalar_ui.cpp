@@ -240,8 +240,8 @@ private:
         xdotool({QStringLiteral("mousemove"), QString::number(centro.x()), QString::number(centro.y()),
                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("25"), QStringLiteral("--delay"),
                  QStringLiteral("20"), QStringLiteral("5")});
-        ESPERAR(desplazable->property("atYEnd").toBool(), 15000);
-        QTest::qWait(300); // the wheel's flick comes to rest
+        // At the end, and the wheel's flick come to rest.
+        ESPERAR(desplazable->property("atYEnd").toBool() && !desplazable->property("moving").toBool(), 15000);
     }
 
     // Whether an item lies wholly inside the window, where the player can see it.

@@ -2,6 +2,7 @@
 // identifier's order, regional builds marked playable, failure records, refusals, and the
 // launcher's --identify-discs mode as a process.
 #include "installer_backend.h"
+#include "esperar.h"
 #include "installer_test.h"
 
 #include <QJsonArray>
@@ -126,7 +127,9 @@ private slots:
             QVERIFY(!disc.contains("playable"));
         }
         QVERIFY(!backend.identifying());
-        QTest::qWait(100);
+        // The failure is reported once, whether the end came first or the failed start's queued
+        // report: with both delivered, still one answer.
+        QVERIFY(entregadoLoPendiente(&backend));
         QCOMPARE(identified.count(), 1);
     }
 
@@ -143,8 +146,12 @@ private slots:
         backend.identify({world.b});
         QVERIFY(!backend.run("tools", {}));
         QVERIFY(!backend.running());
+        // The refused calls started nothing: identification went on and off once.
+        QCOMPARE(changed.count(), 1);
         QVERIFY(identified.wait(30000));
-        QTest::qWait(300);
+        // Its process released and what it queued delivered, nothing else can answer.
+        QVERIFY(QTest::qWaitFor([&] { return backend.findChildren<QProcess *>().isEmpty(); }, 30000));
+        QVERIFY(entregadoLoPendiente(&backend));
         QCOMPARE(identified.count(), 1);
         QCOMPARE(changed.count(), 2);
         const QVariantList discs = identified.at(0).at(0).toList();

@@ -3,6 +3,7 @@
 #include "installer_backend.h"
 #include "installer_test.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,11 +77,15 @@ private slots:
         qputenv("PATH", "/nonexistent-folder");
         backend.checkUpdate();
         qputenv("PATH", path);
+        // The process that could not start is gone: nothing is left that could answer.
         QTRY_COMPARE(backend.findChildren<QProcess *>().size(), 0);
-        QTest::qWait(200);
         QCOMPARE(answers.count(), 0);
     }
 
+    // A refused apply starts nothing and the launcher goes on. The helper plays the launcher
+    // twice: refused, then accepted. Had the refused apply started the update script, that
+    // script would have recorded its apply first, as soon as its launcher ended; only the
+    // accepted one is recorded.
     void applyRefused()
     {
         TestCheckout checkout;
@@ -88,8 +93,25 @@ private slots:
         checkout.installStandins();
         InstallerBackend backend(checkout.root());
         QVERIFY(!backend.applyUpdate("", "ab", "0.7.0"));
-        QTest::qWait(300);
-        QVERIFY(!QFileInfo::exists(checkout.path("data/update-applied.json")));
+
+        const QString helper = installer_test::placeProgram(KAL_INSTALLER_HELPER, checkout.path("bin"));
+        QProcess refused;
+        refused.start(helper, {"apply", "", "ab", "0.7.0"});
+        QVERIFY(refused.waitForFinished(30000));
+        QCOMPARE(refused.exitCode(), 3); // not quit by the apply
+        QCOMPARE(QJsonDocument::fromJson(refused.readAllStandardOutput()).object().value("accepted").toBool(true), false);
+
+        QProcess accepted;
+        accepted.start(helper, {"apply", "https://example.org/u.zip", "cd", "0.7.1"});
+        QVERIFY(accepted.waitForFinished(30000));
+        QCOMPARE(accepted.exitCode(), 0);
+        const QString applied = checkout.path("data/update-applied.json");
+        QVERIFY(QTest::qWaitFor([&]() { return QFileInfo::exists(applied) && !readJson(applied).isNull(); }, 30000));
+        QFile applies(checkout.path("data/update-applies.jsonl"));
+        QVERIFY(applies.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = applies.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object().value("version").toString(), "0.7.1");
     }
 
     // The apply runs detached and outlives the launcher: the helper plays the launcher.

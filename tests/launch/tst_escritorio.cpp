@@ -2,6 +2,7 @@
 // launcher's desktop entry checked by desktop-file-validate, and what is handed to the
 // desktop's default handlers.
 #include "lanzador.h"
+#include "variante.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -30,6 +31,7 @@ class TestEscritorio : public QObject
 {
     Q_OBJECT
 
+protected:
     QTemporaryDir tmp;
     QList<QUrl> abiertas;
 
@@ -189,8 +191,7 @@ private slots:
         QProcess validador;
         validador.setProcessChannelMode(QProcess::MergedChannels);
         validador.start(QStringLiteral("desktop-file-validate"), {entrada});
-        if (!validador.waitForStarted())
-            QSKIP("desktop-file-validate is not installed");
+        QVERIFY2(validador.waitForStarted(), "desktop-file-validate (desktop-file-utils) is missing");
         QVERIFY(validador.waitForFinished());
         const QByteArray salida = validador.readAll();
         QVERIFY2(validador.exitCode() == 0 && !salida.contains("error"), salida.constData());
@@ -214,55 +215,8 @@ private slots:
         QCOMPARE(leer(entrada), QByteArray("the player's own entry\n"));
     }
 
-    // Run by accesoDirectoRutaRara in a copy of this program placed in a folder whose name
-    // holds every character the Exec key must quote or escape.
-    void copiaAccesoDirecto()
-    {
-        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("runs only in the copy made by accesoDirectoRutaRara");
-        Lanzador l;
-        QVERIFY(l.crearAccesoDirecto(false));
-        const QString entrada = hogar->path() + "/data/applications/Kaldrith.desktop";
-        QProcess validador;
-        validador.setProcessChannelMode(QProcess::MergedChannels);
-        validador.start(QStringLiteral("desktop-file-validate"), {entrada});
-        if (!validador.waitForStarted())
-            QSKIP("desktop-file-validate is not installed");
-        QVERIFY(validador.waitForFinished());
-        QVERIFY2(validador.exitCode() == 0 && validador.readAll().isEmpty(), leer(entrada).constData());
-
-        // Decode Exec as a desktop environment does: the string escapes first, then the quoting.
-        QString exec;
-        for (const QString &linea : QString::fromUtf8(leer(entrada)).split('\n')) {
-            if (linea.startsWith("Exec="))
-                exec = linea.mid(5);
-        }
-        QString cadena;
-        for (qsizetype i = 0; i < exec.size(); ++i) {
-            if (exec.at(i) == '\\' && i + 1 < exec.size()) {
-                const QChar c = exec.at(++i);
-                cadena += c == 'n' ? QChar('\n') : c == 't' ? QChar('\t') : c == 's' ? QChar(' ') : c;
-            } else {
-                cadena += exec.at(i);
-            }
-        }
-        QVERIFY(cadena.startsWith('"') && cadena.endsWith('"'));
-        QString argumento;
-        for (qsizetype i = 1; i < cadena.size() - 1; ++i) {
-            if (cadena.at(i) == '\\')
-                argumento += cadena.at(++i);
-            else if (cadena.at(i) == '%' && cadena.at(i + 1) == '%')
-                argumento += cadena.at(++i);
-            else
-                argumento += cadena.at(i);
-        }
-        QCOMPARE(argumento, QCoreApplication::applicationFilePath());
-    }
-
     void accesoDirectoRutaRara()
     {
-        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("this is the copy");
         const QString carpeta = tmp.filePath("odd $HOME %f \"q\" back\\slash `tick` 'a' ñ");
         QVERIFY(QDir().mkpath(carpeta));
         const QString copia = carpeta + "/tst_escritorio";
@@ -275,7 +229,7 @@ private slots:
         hijo.start(copia, {"copiaAccesoDirecto"});
         QVERIFY(hijo.waitForFinished(30000));
         const QByteArray salida = hijo.readAll();
-        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestEscritorio::copiaAccesoDirecto()"),
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestEscritorioCopia::copiaAccesoDirecto()"),
                  salida.constData());
     }
 
@@ -308,5 +262,54 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEscritorio)
+// The half of accesoDirectoRutaRara that runs in a copy of this program (KAL_PRUEBA_COPIA set).
+class TestEscritorioCopia : public TestEscritorio
+{
+    Q_OBJECT
+
+private slots:
+    // Run by accesoDirectoRutaRara in a copy of this program placed in a folder whose name
+    // holds every character the Exec key must quote or escape.
+    void copiaAccesoDirecto()
+    {
+        Lanzador l;
+        QVERIFY(l.crearAccesoDirecto(false));
+        const QString entrada = hogar->path() + "/data/applications/Kaldrith.desktop";
+        QProcess validador;
+        validador.setProcessChannelMode(QProcess::MergedChannels);
+        validador.start(QStringLiteral("desktop-file-validate"), {entrada});
+        QVERIFY2(validador.waitForStarted(), "desktop-file-validate (desktop-file-utils) is missing");
+        QVERIFY(validador.waitForFinished());
+        QVERIFY2(validador.exitCode() == 0 && validador.readAll().isEmpty(), leer(entrada).constData());
+
+        // Decode Exec as a desktop environment does: the string escapes first, then the quoting.
+        QString exec;
+        for (const QString &linea : QString::fromUtf8(leer(entrada)).split('\n')) {
+            if (linea.startsWith("Exec="))
+                exec = linea.mid(5);
+        }
+        QString cadena;
+        for (qsizetype i = 0; i < exec.size(); ++i) {
+            if (exec.at(i) == '\\' && i + 1 < exec.size()) {
+                const QChar c = exec.at(++i);
+                cadena += c == 'n' ? QChar('\n') : c == 't' ? QChar('\t') : c == 's' ? QChar(' ') : c;
+            } else {
+                cadena += exec.at(i);
+            }
+        }
+        QVERIFY(cadena.startsWith('"') && cadena.endsWith('"'));
+        QString argumento;
+        for (qsizetype i = 1; i < cadena.size() - 1; ++i) {
+            if (cadena.at(i) == '\\')
+                argumento += cadena.at(++i);
+            else if (cadena.at(i) == '%' && cadena.at(i + 1) == '%')
+                argumento += cadena.at(++i);
+            else
+                argumento += cadena.at(i);
+        }
+        QCOMPARE(argumento, QCoreApplication::applicationFilePath());
+    }
+};
+
+KAL_TEST_MAIN_CON_VARIANTE(TestEscritorio, TestEscritorioCopia, "KAL_PRUEBA_COPIA")
 #include "tst_escritorio.moc"

@@ -4,9 +4,11 @@
 // play, the pending save slot, a missing kal-session and a launcher that exits mid-play.
 #include "card_image.h"
 #include "checkout.h"
+#include "esperar.h"
 #include "lanzador.h"
 #include "redactor.h"
 #include "session_diagnostics.h"
+#include "variante.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -71,6 +73,7 @@ class TestJuego : public QObject
 {
     Q_OBJECT
 
+protected:
     QTemporaryDir tmp;
     QString runner;
     QString elf;
@@ -91,7 +94,7 @@ public:
 public slots:
     void abrir(const QUrl &url) { abiertas.append(url); }
 
-private:
+protected:
     QVariantMap peticion(const QVariantMap &extra = {}) const
     {
         QVariantMap p{{"ejecutable", runner}, {"elf", elf}, {"idioma", "es"}};
@@ -239,7 +242,8 @@ private slots:
         } else {
             QCOMPARE(real, resumen);
         }
-        QTest::qWait(100);
+        // Whatever the end had queued has been delivered: still one end.
+        QVERIFY(entregadoLoPendiente(&l));
         QCOMPARE(terminado.size(), 1);
     }
 
@@ -330,8 +334,10 @@ private slots:
         escribir(carpeta + "/.kal-save-slots/directory", "BASLUS-21000KAL\n");
 
         Lanzador l;
-        if (l.partidasIndividuales(elfRanuras).isEmpty())
-            QSKIP("the card's slots are not readable yet");
+        QList<int> ranuras;
+        for (const QVariant &registro : l.partidasIndividuales(elfRanuras))
+            ranuras << registro.toMap().value("slot").toInt();
+        QCOMPARE(ranuras, (QList<int>{0, 2}));
         QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
         QVERIFY(l.seleccionarPartida(elfRanuras, 2));
         qputenv("FAKE_RUNNER_COMMANDS", "load 5000\nexit 0");
@@ -364,7 +370,10 @@ private slots:
             QVERIFY(esperarA([&] { return leer(l.rutaRegistro()).contains("sigo"); }));
             sesion = QFileInfo(l.rutaRegistro()).path();
         }
-        QTest::qWait(700);
+        // kal-session still takes a mark after the launcher is gone (its next tick), and the
+        // session still runs.
+        QVERIFY(SessionDiagnostics::mark(sesion, QStringLiteral("after the launcher")));
+        QVERIFY(esperarA([&] { return leer(sesion + "/events.jsonl").contains("after the launcher"); }));
         QCOMPARE(SessionDiagnostics::sessionMetadata(sesion).value("state").toString(), QStringLiteral("running"));
         escribir(sesion + "/stop.request", "stop\n");
         QVERIFY(esperarA([&] {
@@ -372,75 +381,8 @@ private slots:
         }));
     }
 
-    // Run by sinKalSession in a copy of this program that has no kal-session beside it.
-    void copiaSinKalSession()
-    {
-        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("runs only in the copy made by sinKalSession");
-        Lanzador l;
-        QSignalSpy errores(&l, &Lanzador::error);
-        QSignalSpy cambiado(&l, &Lanzador::jugandoCambiado);
-        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
-        QVERIFY(!l.iniciar(peticion(), {}));
-        QCOMPARE(errores.size(), 1);
-        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("diagnosticsError"));
-        QCOMPARE(errores.at(0).at(1).toString(), QStringLiteral("Cannot create the report or find kal-session.exe."));
-        QVERIFY(!QFileInfo::exists(l.carpetaDatos() + "/menu-settings"));
-
-        // A kal-session that exists but cannot be executed: the start is reported later.
-        escribir(QCoreApplication::applicationDirPath() + "/kal-session", "not a program");
-        QVERIFY(l.iniciar(peticion(), {}));
-        QVERIFY(esperarA([&] { return errores.size() == 2; }));
-        QCOMPARE(errores.at(1).at(0).toString(), QStringLiteral("errorArranque"));
-        QVERIFY(!errores.at(1).at(1).toString().isEmpty());
-        QTRY_COMPARE(cambiado.size(), 2);
-        QVERIFY(!l.jugando());
-        QTest::qWait(200);
-        QCOMPARE(terminado.size(), 0);
-    }
-
-    // Run by regional in a copy of this program placed in a checkout with a registered
-    // regional build, so that the launcher finds the registration.
-    void copiaRegional()
-    {
-        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_REGIONAL"))
-            QSKIP("runs only in the copy made by regional");
-        const QJsonObject e = QJsonDocument::fromJson(qgetenv("KAL_PRUEBA_REGIONAL")).object();
-        const QString elfRegional = e.value("elf").toString();
-        const QString runnerRegional = e.value("runner").toString();
-        const QString datos = e.value("dataDir").toString();
-        Lanzador l;
-        QSignalSpy errores(&l, &Lanzador::error);
-        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
-
-        // The regional executable with another runner is refused.
-        QVERIFY(!l.iniciar({{"ejecutable", runner}, {"elf", elfRegional}}, {}));
-        QCOMPARE(errores.size(), 1);
-        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("errorEjecutable"));
-        QCOMPARE(errores.at(0).at(1).toString(), runner);
-        QVERIFY(!QFile::exists(QFileInfo(runner).path() + "/kal-native.boot"));
-
-        QVERIFY(l.iniciar({{"ejecutable", runnerRegional}, {"elf", elfRegional}, {"aspecto", "16:9"},
-                           {"capturaVu1", tmp.filePath("captura")}, {"partidas", tmp.filePath("partidas")}},
-                          {}));
-        QVERIFY(terminado.wait(kEspera));
-        QCOMPARE(terminado.at(0).at(0).toInt(), 0);
-        QCOMPARE(terminado.at(0).at(1).toBool(), false);
-        QVERIFY(leer(l.rutaRegistro()).contains("regional runner eu"));
-        const QByteArray boot = leer(QFileInfo(runnerRegional).path() + "/kal-native.boot");
-        QVERIFY2(boot.contains("\nKAL_SAVES_DIR=" + datos.toUtf8() + "/saves\n"), boot.constData());
-        QVERIFY(boot.contains("\nKAL_PERF_FRAME_PC=0x1F0000\n"));
-        QVERIFY(boot.contains("\nKAL_VU1_CAPTURE_MISSES=0\n"));
-        QVERIFY(boot.contains("\nKAL_MC0=" + l.rutaTarjeta(elfRegional).toUtf8() + "\n"));
-        QVERIFY(!boot.contains("KAL_VU1_CAPTURA="));
-        QVERIFY(!boot.contains("VELKARN_PANORAMICO"));
-        QVERIFY(!boot.contains("KAL_SAVE_ASSETS"));
-    }
-
     void regional()
     {
-        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("this is the copy");
         TestCheckout checkout;
         checkout.addGameToml();
         const QJsonObject entrada = checkout.addRegionalBuild("eu");
@@ -458,49 +400,24 @@ private slots:
         hijo.start(bin + "/tst_juego", {"copiaRegional"});
         QVERIFY(hijo.waitForFinished(kEspera * 2));
         const QByteArray salida = hijo.readAll();
-        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaRegional()"), salida.constData());
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuegoCopia::copiaRegional()"), salida.constData());
     }
 
-    // Run by informeRedactado in a copy of this program inside a checkout under /media/<name>/,
-    // so that the launcher takes that checkout for its repository.
-    void copiaInforme()
+    void sinKalSession()
     {
-        if (!qEnvironmentVariableIsSet("KAL_PRUEBA_INFORME"))
-            QSKIP("runs only in the copy made by informeRedactado");
-        const QJsonObject e = QJsonDocument::fromJson(qgetenv("KAL_PRUEBA_INFORME")).object();
-        const QString nombre = e.value("nombre").toString();
-        qputenv("FAKE_RUNNER_COMMANDS", e.value("guion").toString().toUtf8());
-        Lanzador l;
-        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
-        QSignalSpy exportado(&l, &Lanzador::diagnosticsExported);
-        QVERIFY(l.iniciar({{"ejecutable", e.value("runner").toString()}, {"elf", e.value("elf").toString()}}, {}));
-        QVERIFY(terminado.wait(kEspera));
-        QCOMPARE(terminado.at(0).at(0).toInt(), 0);
-        l.exportDiagnostics();
-        QCOMPARE(exportado.size(), 1);
-        // The archive stores its entries as they are: its bytes are the report's text.
-        const QByteArray zip = leer(exportado.at(0).at(0).toString());
-        QVERIFY(zip.startsWith("PK"));
-        const QString texto = QString::fromUtf8(zip);
-        QVERIFY2(texto.contains("started in <path>/tools/pipeline"), "the repository as the game prints it");
-        QVERIFY(texto.contains("\"CMAKE_CXX_FLAGS\": \"-I<path>/engine/include -fprofile-use=<user>/pgo/kal.profdata\""));
-        QVERIFY(texto.contains("cache <user>/.cache/kal and <user>/otro/disco.iso"));
-        QVERIFY(texto.contains("prompt <user>@<host>:~$ and peer <ip> and <ip>"));
-        QVERIFY(texto.contains(QString::fromUtf8("caf\xc3\xa9 in <path>/engine")));
-
-        QStringList privados = {nombre, "10.20.30.40", "fe80::1"};
-        const Redactor::Identity &maquina = Redactor::Identity::ofThisMachine();
-        for (const QString &palabra : {maquina.login, maquina.host.section('.', 0, 0)}) {
-            if (palabra.size() >= 3)
-                privados << palabra;
-        }
-        for (const QString &privado : privados) {
-            const QRegularExpression palabra("(?<![A-Za-z0-9_])" + QRegularExpression::escape(privado) + "(?![A-Za-z0-9_])",
-                                             QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpressionMatch hallado = palabra.match(texto);
-            QVERIFY2(!hallado.hasMatch(),
-                     qPrintable(privado + " in: " + texto.mid(std::max<qsizetype>(0, hallado.capturedStart() - 120), 240)));
-        }
+        QTemporaryDir carpeta;
+        const QString copia = carpeta.filePath("tst_juego");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copia));
+        QVERIFY(QFile::setPermissions(copia, QFile::permissions(copia) | QFile::ExeOwner));
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("KAL_PRUEBA_COPIA", "1");
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(copia, {"copiaSinKalSession"});
+        QVERIFY(hijo.waitForFinished(kEspera));
+        const QByteArray salida = hijo.readAll();
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuegoCopia::copiaSinKalSession()"), salida.constData());
     }
 
     // A play whose checkout sits under /media/<name>/ (a removable disc), with a game that prints
@@ -508,8 +425,6 @@ private slots:
     // CMake flags name them too: the exported report archive holds none of them.
     void informeRedactado()
     {
-        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("this is the copy");
         const QString medios = QStringLiteral("/media");
         const bool habiaMedios = QFileInfo::exists(medios);
         const QString nombre = QStringLiteral("kalprueba") + QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -561,28 +476,119 @@ private slots:
         hijo.start(bin + "/tst_juego", {"copiaInforme"});
         QVERIFY(hijo.waitForFinished(kEspera * 2));
         const QByteArray salida = hijo.readAll();
-        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaInforme()"), salida.constData());
-    }
-
-    void sinKalSession()
-    {
-        if (qEnvironmentVariableIsSet("KAL_PRUEBA_COPIA"))
-            QSKIP("this is the copy");
-        QTemporaryDir carpeta;
-        const QString copia = carpeta.filePath("tst_juego");
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copia));
-        QVERIFY(QFile::setPermissions(copia, QFile::permissions(copia) | QFile::ExeOwner));
-        QProcess hijo;
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert("KAL_PRUEBA_COPIA", "1");
-        hijo.setProcessEnvironment(entorno);
-        hijo.setProcessChannelMode(QProcess::MergedChannels);
-        hijo.start(copia, {"copiaSinKalSession"});
-        QVERIFY(hijo.waitForFinished(kEspera));
-        const QByteArray salida = hijo.readAll();
-        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuego::copiaSinKalSession()"), salida.constData());
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuegoCopia::copiaInforme()"), salida.constData());
     }
 };
 
-QTEST_MAIN(TestJuego)
+// The halves of regional, informeRedactado and sinKalSession that run in a copy of this program (KAL_PRUEBA_COPIA
+// set), started by those cases with the function's name.
+class TestJuegoCopia : public TestJuego
+{
+    Q_OBJECT
+
+private slots:
+    // Run by sinKalSession in a copy of this program that has no kal-session beside it.
+    void copiaSinKalSession()
+    {
+        Lanzador l;
+        QSignalSpy errores(&l, &Lanzador::error);
+        QSignalSpy cambiado(&l, &Lanzador::jugandoCambiado);
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QVERIFY(!l.iniciar(peticion(), {}));
+        QCOMPARE(errores.size(), 1);
+        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("diagnosticsError"));
+        QCOMPARE(errores.at(0).at(1).toString(), QStringLiteral("Cannot create the report or find kal-session.exe."));
+        QVERIFY(!QFileInfo::exists(l.carpetaDatos() + "/menu-settings"));
+
+        // A kal-session that exists but cannot be executed: the start is reported later.
+        escribir(QCoreApplication::applicationDirPath() + "/kal-session", "not a program");
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(esperarA([&] { return errores.size() == 2; }));
+        QCOMPARE(errores.at(1).at(0).toString(), QStringLiteral("errorArranque"));
+        QVERIFY(!errores.at(1).at(1).toString().isEmpty());
+        QTRY_COMPARE(cambiado.size(), 2);
+        QVERIFY(!l.jugando());
+        // A start that failed ends nothing: with what it queued delivered, still no end.
+        QVERIFY(entregadoLoPendiente(&l));
+        QCOMPARE(terminado.size(), 0);
+    }
+
+    // Run by regional in a copy of this program placed in a checkout with a registered
+    // regional build, so that the launcher finds the registration.
+    void copiaRegional()
+    {
+        const QJsonObject e = QJsonDocument::fromJson(qgetenv("KAL_PRUEBA_REGIONAL")).object();
+        const QString elfRegional = e.value("elf").toString();
+        const QString runnerRegional = e.value("runner").toString();
+        const QString datos = e.value("dataDir").toString();
+        Lanzador l;
+        QSignalSpy errores(&l, &Lanzador::error);
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+
+        // The regional executable with another runner is refused.
+        QVERIFY(!l.iniciar({{"ejecutable", runner}, {"elf", elfRegional}}, {}));
+        QCOMPARE(errores.size(), 1);
+        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("errorEjecutable"));
+        QCOMPARE(errores.at(0).at(1).toString(), runner);
+        QVERIFY(!QFile::exists(QFileInfo(runner).path() + "/kal-native.boot"));
+
+        QVERIFY(l.iniciar({{"ejecutable", runnerRegional}, {"elf", elfRegional}, {"aspecto", "16:9"},
+                           {"capturaVu1", tmp.filePath("captura")}, {"partidas", tmp.filePath("partidas")}},
+                          {}));
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(terminado.at(0).at(0).toInt(), 0);
+        QCOMPARE(terminado.at(0).at(1).toBool(), false);
+        QVERIFY(leer(l.rutaRegistro()).contains("regional runner eu"));
+        const QByteArray boot = leer(QFileInfo(runnerRegional).path() + "/kal-native.boot");
+        QVERIFY2(boot.contains("\nKAL_SAVES_DIR=" + datos.toUtf8() + "/saves\n"), boot.constData());
+        QVERIFY(boot.contains("\nKAL_PERF_FRAME_PC=0x1F0000\n"));
+        QVERIFY(boot.contains("\nKAL_VU1_CAPTURE_MISSES=0\n"));
+        QVERIFY(boot.contains("\nKAL_MC0=" + l.rutaTarjeta(elfRegional).toUtf8() + "\n"));
+        QVERIFY(!boot.contains("KAL_VU1_CAPTURA="));
+        QVERIFY(!boot.contains("VELKARN_PANORAMICO"));
+        QVERIFY(!boot.contains("KAL_SAVE_ASSETS"));
+    }
+
+    // Run by informeRedactado in a copy of this program inside a checkout under /media/<name>/,
+    // so that the launcher takes that checkout for its repository.
+    void copiaInforme()
+    {
+        const QJsonObject e = QJsonDocument::fromJson(qgetenv("KAL_PRUEBA_INFORME")).object();
+        const QString nombre = e.value("nombre").toString();
+        qputenv("FAKE_RUNNER_COMMANDS", e.value("guion").toString().toUtf8());
+        Lanzador l;
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QSignalSpy exportado(&l, &Lanzador::diagnosticsExported);
+        QVERIFY(l.iniciar({{"ejecutable", e.value("runner").toString()}, {"elf", e.value("elf").toString()}}, {}));
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(terminado.at(0).at(0).toInt(), 0);
+        l.exportDiagnostics();
+        QCOMPARE(exportado.size(), 1);
+        // The archive stores its entries as they are: its bytes are the report's text.
+        const QByteArray zip = leer(exportado.at(0).at(0).toString());
+        QVERIFY(zip.startsWith("PK"));
+        const QString texto = QString::fromUtf8(zip);
+        QVERIFY2(texto.contains("started in <path>/tools/pipeline"), "the repository as the game prints it");
+        QVERIFY(texto.contains("\"CMAKE_CXX_FLAGS\": \"-I<path>/engine/include -fprofile-use=<user>/pgo/kal.profdata\""));
+        QVERIFY(texto.contains("cache <user>/.cache/kal and <user>/otro/disco.iso"));
+        QVERIFY(texto.contains("prompt <user>@<host>:~$ and peer <ip> and <ip>"));
+        QVERIFY(texto.contains(QString::fromUtf8("caf\xc3\xa9 in <path>/engine")));
+
+        QStringList privados = {nombre, "10.20.30.40", "fe80::1"};
+        const Redactor::Identity &maquina = Redactor::Identity::ofThisMachine();
+        for (const QString &palabra : {maquina.login, maquina.host.section('.', 0, 0)}) {
+            if (palabra.size() >= 3)
+                privados << palabra;
+        }
+        for (const QString &privado : privados) {
+            const QRegularExpression palabra("(?<![A-Za-z0-9_])" + QRegularExpression::escape(privado) + "(?![A-Za-z0-9_])",
+                                             QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch hallado = palabra.match(texto);
+            QVERIFY2(!hallado.hasMatch(),
+                     qPrintable(privado + " in: " + texto.mid(std::max<qsizetype>(0, hallado.capturedStart() - 120), 240)));
+        }
+    }
+};
+
+KAL_TEST_MAIN_CON_VARIANTE(TestJuego, TestJuegoCopia, "KAL_PRUEBA_COPIA")
 #include "tst_juego.moc"

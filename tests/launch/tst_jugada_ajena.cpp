@@ -7,6 +7,7 @@
 #include "card_image.h"
 #include "lanzador.h"
 #include "session_diagnostics.h"
+#include "variante.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,7 @@ private:
         a.start(QCoreApplication::applicationFilePath(), {"lanzadorA"});
         QVERIFY(a.waitForFinished(kEspera));
         const QByteArray salida = a.readAll();
-        QVERIFY2(a.exitCode() == 0 && salida.contains("PASS   : TestJugadaAjena::lanzadorA()"), salida.constData());
+        QVERIFY2(a.exitCode() == 0 && salida.contains("PASS   : TestJugadaAjenaA::lanzadorA()"), salida.constData());
     }
 
 private slots:
@@ -159,21 +160,6 @@ private slots:
         f.write("changed since the copy");
     }
 
-    // The role of launcher A, run by jugarEnOtroLanzador in a process of its own.
-    void lanzadorA()
-    {
-        if (!qEnvironmentVariableIsSet(kRolA))
-            QSKIP("runs only as launcher A");
-        const QJsonObject rutas = QJsonDocument::fromJson(qgetenv(kRolA)).object();
-        Lanzador a;
-        QVERIFY(!a.jugando());
-        QVERIFY(a.iniciar({{"ejecutable", rutas.value("ejecutable").toString()},
-                           {"elf", rutas.value("elf").toString()}},
-                          {}));
-        QVERIFY(esperarA([&] { return leer(a.rutaRegistro()).contains("waiting"); }));
-        // A closes here; its play goes on.
-    }
-
     void otroLanzadorJuega_data()
     {
         QTest::addColumn<Accion>("accion");
@@ -188,8 +174,6 @@ private slots:
     // of the card, the copies or that play's folders is touched; after its end, as usual.
     void otroLanzadorJuega()
     {
-        if (qEnvironmentVariableIsSet(kRolA))
-            QSKIP("this is launcher A");
         QFETCH(Accion, accion);
         jugarEnOtroLanzador("print waiting\nforever");
         if (QTest::currentTestFailed())
@@ -284,8 +268,6 @@ private slots:
     // changes of that play were taken in while it ran.
     void otroLanzadorMuere()
     {
-        if (qEnvironmentVariableIsSet(kRolA))
-            QSKIP("this is launcher A");
         jugarEnOtroLanzador("menu 3.json {\"audioVolume\": 35}\nprint waiting\nforever");
         if (QTest::currentTestFailed())
             return;
@@ -315,5 +297,25 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestJugadaAjena)
+// Launcher A: this program run again by jugarEnOtroLanzador, with the role's variable set.
+class TestJugadaAjenaA : public TestJugadaAjena
+{
+    Q_OBJECT
+
+private slots:
+    // The role of launcher A, run by jugarEnOtroLanzador in a process of its own.
+    void lanzadorA()
+    {
+        const QJsonObject rutas = QJsonDocument::fromJson(qgetenv(kRolA)).object();
+        Lanzador a;
+        QVERIFY(!a.jugando());
+        QVERIFY(a.iniciar({{"ejecutable", rutas.value("ejecutable").toString()},
+                           {"elf", rutas.value("elf").toString()}},
+                          {}));
+        QVERIFY(esperarA([&] { return leer(a.rutaRegistro()).contains("waiting"); }));
+        // A closes here; its play goes on.
+    }
+};
+
+KAL_TEST_MAIN_CON_VARIANTE(TestJugadaAjena, TestJugadaAjenaA, kRolA)
 #include "tst_jugada_ajena.moc"

@@ -128,11 +128,11 @@ private slots:
         QCOMPARE(lista.at(0).tipo, QStringLiteral("dedicada"));
     }
 
-    // The system's own database, when installed, names a well-known adapter.
+    // The system's own database (pci.ids, installed by the set-up script) names a well-known
+    // adapter.
     void baseDelSistema()
     {
-        if (!QFile::exists(platform::defaultPciIdsPath()))
-            QSKIP("no PCI id database installed");
+        QVERIFY2(QFile::exists(platform::defaultPciIdsPath()), qPrintable(platform::defaultPciIdsPath() + " is missing"));
         const auto lista = platform::graphicsAdapters(portatil);
         QCOMPARE(lista.size(), 2);
         QVERIFY2(lista.at(1).nombre.contains("GTX 1050"), qPrintable(lista.at(1).nombre));

@@ -10,7 +10,9 @@
 #include "mods_model.h"
 #include "platform/platform.h"
 #include "entrada_real.h"
+#include "esperar.h"
 #include "private_display.h"
+#include "variante.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +74,7 @@ public:
         servidorX = pantalla.xServer;
     }
 
-private:
+protected:
     QQuickItem *item(const QString &nombre) const
     {
         return buscarVisual(ventana->contentItem(),
@@ -101,7 +103,7 @@ private:
     void clic(QQuickItem *destino)
     {
         QVERIFY(destino);
-        QTRY_VERIFY(destino->isVisible() && destino->width() > 0 && destino->isEnabled());
+        ESPERAR(destino->isVisible() && destino->width() > 0 && destino->isEnabled(), 15000);
         xdotool(clicXdotool(destino));
     }
 
@@ -141,12 +143,12 @@ private:
         clic(item(QStringLiteral("perfilNuevo")));
         QQuickItem *campo = item(QStringLiteral("nombrePerfil"));
         QVERIFY(campo);
-        QTRY_VERIFY(campo->isVisible() && campo->hasActiveFocus());
+        ESPERAR(campo->isVisible() && campo->hasActiveFocus(), 15000);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), nombre});
-        QTRY_COMPARE(campo->property("text").toString(), nombre);
+        ESPERAR_IGUAL(campo->property("text").toString(), nombre, 15000);
         clic(item(QStringLiteral("aceptarPerfil")));
-        QTRY_VERIFY_WITH_TIMEOUT(!campo->isVisible(), kEspera);
-        QTRY_VERIFY2_WITH_TIMEOUT(modeloMods->profile() == nombre, mostrado().constData(), kEspera);
+        ESPERAR(!campo->isVisible(), kEspera);
+        ESPERAR2(modeloMods->profile() == nombre, kEspera, QString::fromUtf8(mostrado()));
     }
 
     // The window on `raiz`, opened on the Mods page.
@@ -165,7 +167,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(ventana));
         QCOMPARE(ventana->property("pagina").toInt(), 9);
         QVERIFY(pagina());
-        QTRY_VERIFY(pagina()->isVisible());
+        ESPERAR(pagina()->isVisible(), 15000);
     }
 
     void cerrar()
@@ -236,7 +238,7 @@ private slots:
         QDragMoveEvent mover(punto + QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(ventana, &mover);
         QVERIFY(mover.isAccepted());
-        QTRY_VERIFY(capa->isVisible());
+        ESPERAR(capa->isVisible(), 15000);
         QVERIFY(pagina()->property("arrastrando").toBool());
 
         QDropEvent soltar(QPointF(punto + QPoint(5, 5)), Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
@@ -246,7 +248,7 @@ private slots:
 
         QQuickItem *tostada = item(QStringLiteral("tostada"));
         QVERIFY(tostada);
-        QTRY_COMPARE_WITH_TIMEOUT(tostada->property("texto").toString(), QStringLiteral("2 mod(s) installed"), kEspera);
+        ESPERAR_IGUAL(tostada->property("texto").toString(), QStringLiteral("2 mod(s) installed"), kEspera);
         QCOMPARE(fallos.count(), 0);
         QVERIFY(!capa->isVisible());
         QVERIFY(QFile::exists(checkout->path(QStringLiteral("data/mods/mods/drop-one.zip"))));
@@ -255,7 +257,7 @@ private slots:
         for (const QVariant &m : modeloMods->mods())
             ids << m.toMap().value(QStringLiteral("mod")).toString();
         QCOMPARE(ids, (QStringList{QStringLiteral("alpha"), QStringLiteral("drop-one"), QStringLiteral("drop-two")}));
-        QTRY_COMPARE(item(QStringLiteral("tarjetas"))->property("count").toInt(), 3);
+        ESPERAR_IGUAL(item(QStringLiteral("tarjetas"))->property("count").toInt(), 3, 15000);
         // One install: the list is read once afterwards, not once per archive.
         QCOMPARE(checkout->commands().count(QStringLiteral("list")), 1);
         // The window's cover drop did not take the archive.
@@ -283,53 +285,28 @@ private slots:
         clic(selector);
         QObject *lista = selector->property("popup").value<QObject *>();
         QVERIFY(lista);
-        QTRY_VERIFY(lista->property("opened").toBool());
+        ESPERAR(lista->property("opened").toBool(), 15000);
         QQuickItem *entrada = nullptr;
-        QTRY_VERIFY((entrada = buscarVisual(ventana->contentItem(), [](QQuickItem *i) {
-                         return i->inherits("QQuickItemDelegate") && i->isVisible()
-                                && i->property("modelData").toMap().value(QStringLiteral("texto")).toString()
-                                       == QLatin1String("uno");
-                     })));
+        ESPERAR((entrada = buscarVisual(ventana->contentItem(), [](QQuickItem *i) {
+                     return i->inherits("QQuickItemDelegate") && i->isVisible()
+                            && i->property("modelData").toMap().value(QStringLiteral("texto")).toString()
+                                   == QLatin1String("uno");
+                 })),
+                15000);
         clic(entrada);
-        QTRY_VERIFY2_WITH_TIMEOUT(modeloMods->profile() == QLatin1String("uno"), mostrado().constData(), kEspera);
+        ESPERAR2(modeloMods->profile() == QLatin1String("uno"), kEspera, QString::fromUtf8(mostrado()));
         QCOMPARE(perfilActivo(), QStringLiteral("uno"));
 
         clic(borrar);
-        QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(rutaPerfil(QStringLiteral("uno"))), mostrado().constData(), kEspera);
+        ESPERAR2(!QFile::exists(rutaPerfil(QStringLiteral("uno"))), kEspera, QString::fromUtf8(mostrado()));
         QVERIFY(QFile::exists(rutaPerfil(QStringLiteral("dos"))));
-        QTRY_COMPARE(modeloMods->profile(), QStringLiteral("launcher"));
+        ESPERAR_IGUAL(modeloMods->profile(), QStringLiteral("launcher"), 15000);
         QCOMPARE(perfilActivo(), QStringLiteral("launcher"));
-        QTRY_VERIFY(!borrar->isEnabled());
-        QTRY_COMPARE(item(QStringLiteral("perfiles"))->property("displayText").toString(), QStringLiteral("launcher"));
+        ESPERAR(!borrar->isEnabled(), 15000);
+        ESPERAR_IGUAL(item(QStringLiteral("perfiles"))->property("displayText").toString(), QStringLiteral("launcher"), 15000);
     }
 
-    // With KAL_CAPTURA_MODS=<png> and KAL_CAPTURA_CHECKOUT=<checkout> (scripts/capture-mods.sh):
-    // the page on that checkout after a click on Check, so the plan's checks show, scrolled to
-    // its end and saved as a picture.
-    void captura()
-    {
-        const QString png = qEnvironmentVariable("KAL_CAPTURA_MODS");
-        if (png.isEmpty())
-            QSKIP("KAL_CAPTURA_MODS is not set");
-        abrir(qEnvironmentVariable("KAL_CAPTURA_CHECKOUT"), qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en")));
-        if (QTest::currentTestFailed())
-            return;
-        ventana->resize(1400, 990);
-        clic(item(QStringLiteral("comprobar")));
-        QTRY_VERIFY2_WITH_TIMEOUT(item(QStringLiteral("comprobaciones"))->isVisible(), mostrado().constData(), kEspera);
-        // The pointer off the buttons, the page scrolled to its end, the notice fully shown.
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
-        QQuickItem *desplazable = buscarVisual(pagina(), [](QQuickItem *i) {
-            return i->objectName() == QLatin1String("desplazable");
-        });
-        QVERIFY(desplazable);
-        desplazable->setProperty("contentY", std::max(0.0, desplazable->property("contentHeight").toDouble()
-                                                               - desplazable->height()));
-        QTRY_VERIFY(item(QStringLiteral("tostada"))->opacity() > 0.99);
-        QVERIFY(ventana->grabWindow().save(png));
-    }
-
-private:
+protected:
     QTemporaryDir fuera;
     std::unique_ptr<ModsCheckout> checkout;
     std::unique_ptr<Lanzador> lanzador;
@@ -340,6 +317,38 @@ private:
     QQuickWindow *ventana = nullptr;
 };
 
-QTEST_MAIN(PruebaModsUi)
+// Not a test: the picture of the page that scripts/capture-mods.sh asks for, in a program run
+// with KAL_CAPTURA_MODS set.
+class CapturaModsUi : public PruebaModsUi
+{
+    Q_OBJECT
+
+private slots:
+    // With KAL_CAPTURA_MODS=<png> and KAL_CAPTURA_CHECKOUT=<checkout> (scripts/capture-mods.sh):
+    // the page on that checkout after a click on Check, so the plan's checks show, scrolled to
+    // its end and saved as a picture.
+    void captura()
+    {
+        const QString png = qEnvironmentVariable("KAL_CAPTURA_MODS");
+        abrir(qEnvironmentVariable("KAL_CAPTURA_CHECKOUT"), qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en")));
+        if (QTest::currentTestFailed())
+            return;
+        ventana->resize(1400, 990);
+        clic(item(QStringLiteral("comprobar")));
+        ESPERAR2(item(QStringLiteral("comprobaciones"))->isVisible(), kEspera, QString::fromUtf8(mostrado()));
+        // The pointer off the buttons, the page scrolled to its end, the notice fully shown.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
+        QQuickItem *desplazable = buscarVisual(pagina(), [](QQuickItem *i) {
+            return i->objectName() == QLatin1String("desplazable");
+        });
+        QVERIFY(desplazable);
+        desplazable->setProperty("contentY", std::max(0.0, desplazable->property("contentHeight").toDouble()
+                                                               - desplazable->height()));
+        ESPERAR(item(QStringLiteral("tostada"))->opacity() > 0.99, 15000);
+        QVERIFY(ventana->grabWindow().save(png));
+    }
+};
+
+KAL_TEST_MAIN_CON_VARIANTE(PruebaModsUi, CapturaModsUi, "KAL_CAPTURA_MODS")
 
 #include "tst_mods_ui.moc"

@@ -3,16 +3,16 @@
 # the same flags as fuzz/saves/CMakeLists.txt) into a scratch folder and runs it for about
 # 30 seconds over its seed corpus. A crash, a sanitizer report, a leak or a hang fails the
 # test. The two programs are compiled directly rather than through a second configuration of
-# the whole project, which alone takes minutes on a busy machine. Exits 77 (skipped) without
-# clang.
+# the whole project, which alone takes minutes on a busy machine. clang comes with the set-up
+# script: without it the test fails.
 # Usage: run_fuzz_smoke.sh <source folder> <scratch folder>
 set -euo pipefail
 SRC="$1"
 SCRATCH="$2"
 
 if ! command -v clang++ >/dev/null 2>&1; then
-    echo "clang is not installed: the fuzz smoke run is skipped"
-    exit 77
+    echo "clang++ is missing (scripts/setup.sh installs clang)" >&2
+    exit 1
 fi
 CXX=(clang++)
 if command -v ccache >/dev/null 2>&1; then CXX=(ccache clang++); fi

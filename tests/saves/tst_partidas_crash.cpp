@@ -1,15 +1,18 @@
-// Crash safety of the save copies: a process saving or restoring copies is killed with
-// SIGKILL at random moments, over and over. Afterwards every listed copy holds a complete
-// card and the current card holds exactly the old or the new bytes.
+// Crash safety of the save copies: a process saving or restoring copies is killed with SIGKILL
+// while it stands inside the write of a card (the helper stops itself there and says so): one
+// page in, halfway or one byte short of the end of the first to fourth card it writes. Afterwards
+// every listed copy holds a complete card and the current card holds its old bytes (or, after a
+// finished restore, the new ones), never a torn mix.
 #include "lanzador.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +40,20 @@ QByteArray tarjeta(char semilla)
     return bytes;
 }
 
+// Whether the process holds open a regular file of exactly `tamano` bytes: the card it was
+// stopped in the middle of writing, whether or not that file has a name yet.
+bool abiertoConTamano(qint64 pid, qint64 tamano)
+{
+    const QString carpeta = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(carpeta).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat info;
+        if (::stat(QFile::encodeName(carpeta + QLatin1Char('/') + fd).constData(), &info) == 0
+            && S_ISREG(info.st_mode) && info.st_size == tamano)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestPartidasCrash : public QObject
@@ -62,13 +79,38 @@ private slots:
 void TestPartidasCrash::matarDuranteLaEscritura_data()
 {
     QTest::addColumn<QString>("modo");
-    QTest::newRow("guardarPartida") << QStringLiteral("guardar");
-    QTest::newRow("restaurarPartida") << QStringLiteral("restaurar");
+    QTest::addColumn<int>("parada");
+    QTest::addColumn<qint64>("corte");
+    QTest::addColumn<bool>("nuevaActual"); // the current card holds the new bytes afterwards
+    // guardarPartida writes one card per copy. restaurarPartida of B and then of A writes a
+    // backup of the current card and then the current card itself, twice.
+    const struct
+    {
+        const char *modo;
+        int parada;
+        bool nuevaActual;
+        const char *que;
+    } casos[] = {
+        {"guardar", 1, false, "first copy"},
+        {"guardar", 3, false, "third copy"},
+        {"restaurar", 1, false, "backup"},
+        {"restaurar", 2, false, "current card"},
+        {"restaurar", 3, true, "second backup"},
+        {"restaurar", 4, true, "current card again"},
+    };
+    for (const auto &caso : casos) {
+        for (const qint64 corte : {qint64(4096), kTamano / 2, kTamano - 1})
+            QTest::addRow("%s, %s, at byte %lld", caso.modo, caso.que, static_cast<long long>(corte))
+                << QString::fromLatin1(caso.modo) << caso.parada << corte << caso.nuevaActual;
+    }
 }
 
 void TestPartidasCrash::matarDuranteLaEscritura()
 {
     QFETCH(QString, modo);
+    QFETCH(int, parada);
+    QFETCH(qint64, corte);
+    QFETCH(bool, nuevaActual);
     QTemporaryDir tmp;
     const QString saves = tmp.filePath(QStringLiteral("saves"));
     const QString elf = tmp.filePath(QStringLiteral("game/SCUS_904.21"));
@@ -76,43 +118,37 @@ void TestPartidasCrash::matarDuranteLaEscritura()
     const QByteArray a = tarjeta(1), b = tarjeta(2);
     QVERIFY(escribir(elf, "elf"));
     QVERIFY(escribir(actual, a));
+    QVERIFY(escribir(saves + QStringLiteral("/A/Mcd001.ps2"), a));
+    QVERIFY(escribir(saves + QStringLiteral("/B/Mcd001.ps2"), b));
 
-    Lanzador lanzador;
-    const QString ayudante = QStringLiteral(KAL_BIN_DIR "/partidas_crash_helper");
-    int interrumpidas = 0;
-    constexpr int kVeces = 12;
-    for (int vez = 0; vez < kVeces; ++vez) {
-        QDir(saves).removeRecursively();
-        QVERIFY(escribir(saves + QStringLiteral("/A/Mcd001.ps2"), a));
-        QVERIFY(escribir(saves + QStringLiteral("/B/Mcd001.ps2"), b));
-
-        QProcess proceso;
-        proceso.start(ayudante, {modo, saves, elf});
-        QVERIFY2(proceso.waitForReadyRead(20000), qPrintable(proceso.errorString()));
-        QThread::msleep(20 + QRandomGenerator::global()->bounded(400));
-        proceso.kill();
-        QVERIFY(proceso.waitForFinished(20000));
-        QCOMPARE(proceso.exitStatus(), QProcess::CrashExit);
-
-        const QByteArray tarjetaActual = leer(actual);
-        QVERIFY2(tarjetaActual == a || tarjetaActual == b, "the current card is neither the old nor the new one");
-        const QVariantList lista = lanzador.partidas(saves);
-        QVERIFY(lista.size() >= 2);
-        for (const QVariant &registro : lista) {
-            const QString ruta = registro.toMap().value(QStringLiteral("ruta")).toString();
-            const QByteArray copia = leer(ruta + QStringLiteral("/Mcd001.ps2"));
-            QVERIFY2(copia == a || copia == b, qPrintable(QStringLiteral("torn copy in ") + ruta));
-        }
-        // Evidence that the kill landed inside a write: a save file left unfinished.
-        const QStringList restos = QDir(saves).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &carpeta : restos)
-            if (!QDir(saves + QLatin1Char('/') + carpeta).entryList({QStringLiteral("Mcd001.ps2.*")}, QDir::Files).isEmpty()
-                || !QFileInfo::exists(saves + QLatin1Char('/') + carpeta + QStringLiteral("/Mcd001.ps2"))) {
-                ++interrumpidas;
-                break;
-            }
+    QProcess proceso;
+    proceso.start(QStringLiteral(KAL_BIN_DIR "/partidas_crash_helper"),
+                  {modo, saves, elf, QString::number(parada), QString::number(corte)});
+    QVERIFY2(proceso.waitForStarted(20000), qPrintable(proceso.errorString()));
+    QByteArray salida;
+    const QDeadlineTimer plazo(60000);
+    while (!salida.endsWith('\n') && proceso.state() == QProcess::Running && !plazo.hasExpired()) {
+        proceso.waitForReadyRead(int(qMax<qint64>(1, plazo.remainingTime())));
+        salida += proceso.readAllStandardOutput();
     }
-    qInfo("%s: %d of %d kills left an unfinished copy behind", qPrintable(modo), interrumpidas, kVeces);
+    // The helper stands inside the write of a card, with exactly `corte` bytes of it written.
+    QCOMPARE(salida, "dentro " + QByteArray::number(corte) + '\n');
+    QVERIFY2(abiertoConTamano(proceso.processId(), corte), "no file of the cut's size is open");
+    proceso.kill();
+    QVERIFY(proceso.waitForFinished(20000));
+    QCOMPARE(proceso.exitStatus(), QProcess::CrashExit);
+
+    const QByteArray tarjetaActual = leer(actual);
+    QVERIFY2(tarjetaActual == a || tarjetaActual == b, "the current card is neither the old nor the new one");
+    QCOMPARE(tarjetaActual == b, nuevaActual);
+    Lanzador lanzador;
+    const QVariantList lista = lanzador.partidas(saves);
+    QVERIFY(lista.size() >= 2);
+    for (const QVariant &registro : lista) {
+        const QString ruta = registro.toMap().value(QStringLiteral("ruta")).toString();
+        const QByteArray copia = leer(ruta + QStringLiteral("/Mcd001.ps2"));
+        QVERIFY2(copia == a || copia == b, qPrintable(QStringLiteral("torn copy in ") + ruta));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPartidasCrash)

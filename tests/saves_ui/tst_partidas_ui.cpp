@@ -4,6 +4,7 @@
 // with the slot in "load.request", and while the game runs Save and Use are off and Load only
 // queues the slot for the running game.
 #include "card_image.h"
+#include "esperar.h"
 #include "lanzador.h"
 #include "mando.h"
 
@@ -261,7 +262,7 @@ private slots:
         QCOMPARE(item("tiempoSlot", primera)->property("text").toString(), QStringLiteral("Play time: 1h 2m"));
         for (QQuickItem *t : {primera, tercera}) {
             QQuickItem *imagen = item("imagenSlot", t);
-            QTRY_COMPARE(imagen->property("status").toInt(), 1); // Image.Ready
+            ESPERAR_IGUAL(imagen->property("status").toInt(), 1, 15000); // Image.Ready
             QCOMPARE(imagen->property("sourceSize").toSize(), QSize(128, 80));
         }
         QVERIFY(!item("sinSlots")->isVisible());
@@ -355,10 +356,10 @@ private slots:
         pulsar(ok);
         QCOMPARE(inicios.size(), 1);
         QVERIFY(iniciado);
-        QTRY_VERIFY_WITH_TIMEOUT(lanzador->jugando(), kEspera);
+        ESPERAR(lanzador->jugando(), kEspera);
 
         // Playing: the buttons follow the game's state.
-        QTRY_VERIFY(!item("botonGuardar")->isEnabled());
+        ESPERAR(!item("botonGuardar")->isEnabled(), 15000);
         const QString primera = copias().constFirst().toMap().value("nombre").toString();
         QVERIFY(!item("usar", filaCopia(primera))->isEnabled());
         QVERIFY(item("borrar", filaCopia(primera))->isEnabled());
@@ -373,7 +374,7 @@ private slots:
         QCOMPARE(inicios.size(), 1);
         QVERIFY(terminado.wait(kEspera));
         QVERIFY2(leer(lanzador->rutaRegistro()).contains("load.request 0\n"), leer(lanzador->rutaRegistro()).constData());
-        QTRY_VERIFY(item("botonGuardar")->isEnabled());
+        ESPERAR(item("botonGuardar")->isEnabled(), 15000);
         disconnect(pagina, SIGNAL(iniciarSlot()), this, SLOT(jugar()));
     }
 

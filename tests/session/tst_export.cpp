@@ -105,8 +105,7 @@ void verifyWithTools(const QString &archive)
     QVERIFY2(unzip.exitCode() == 0, unzipOutput.constData());
     QVERIFY(unzipOutput.contains("No errors detected"));
 
-    if (QStandardPaths::findExecutable("7z").isEmpty())
-        QSKIP("7-Zip is not installed");
+    QVERIFY2(!QStandardPaths::findExecutable("7z").isEmpty(), "7z (p7zip-full) is missing");
     QProcess sevenZip;
     sevenZip.start("7z", {"t", archive});
     QVERIFY(sevenZip.waitForFinished(60000));

@@ -53,10 +53,11 @@ TestCase {
         return createTemporaryObject(cEspia, prueba, { target: objeto, signalName: senal });
     }
 
-    // The offscreen platform draws neither particles nor graphical effects.
-    function saltarSinPantalla() {
+    // The offscreen platform draws neither particles nor graphical effects; the test command
+    // runs these tests on a real display (Xvfb).
+    function exigirPantalla() {
         if (Qt.platform.pluginName === "offscreen" || Qt.platform.pluginName === "minimal")
-            skip("needs a real display (Xvfb): the " + Qt.platform.pluginName + " platform drops effects");
+            fail("needs a real display (Xvfb): the " + Qt.platform.pluginName + " platform drops effects");
     }
 
     function init() {
@@ -204,7 +205,7 @@ TestCase {
     // The glow reaches past the blade: reddish beside an enabled button, nothing beside a
     // disabled one. The blade's cut corner shows the background.
     function test_jugarPixeles() {
-        saltarSinPantalla();
+        exigirPantalla();
         const marco = crear(cMarcoJugar, {});
         waitForRendering(marco);
         wait(200);
@@ -288,14 +289,18 @@ TestCase {
         return n;
     }
 
-    // Ash and embers really reach the screen while active, and nothing is drawn while not.
+    // Ash and embers really reach the screen while active, and nothing is drawn while not: the
+    // inactive background, made at the same moment, is looked at once the active one shows
+    // embers (20 s at most, wall clock).
     function test_ascuasPixeles() {
-        saltarSinPantalla();
+        exigirPantalla();
         const apagadas = crear(cFondoAscuas, { activas: false });
         const encendidas = crear(cFondoAscuas, { x: 200 });
-        wait(1500);
-        waitForRendering(encendidas);
+        const limite = Date.now() + 20000;
+        let vistos = 0;
+        while ((vistos = pixelesEncendidos(grabImage(encendidas), 160, 160)) === 0 && Date.now() < limite)
+            wait(100);
+        verify(vistos > 0, "no embers drawn while active");
         compare(pixelesEncendidos(grabImage(apagadas), 160, 160), 0);
-        verify(pixelesEncendidos(grabImage(encendidas), 160, 160) > 0);
     }
 }

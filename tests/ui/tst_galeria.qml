@@ -35,6 +35,18 @@ TestCase {
         for (const nombre of ["flotarInterruptor", "flotarSelector", "flotarDeslizador",
                               "flotarSecundario", "flotarSecundarioPeligro", "flotarNav"])
             verify(findChild(galeria, nombre) !== null, nombre);
-        wait(300);
+        // A warning that comes late (a layout polished again, a binding settled on a later frame)
+        // shows within two more frames of the window (15 s at most, wall clock).
+        const ventana = galeria.Window.window;
+        let cuadros = 0;
+        const contar = function() { ++cuadros; };
+        ventana.frameSwapped.connect(contar);
+        const limite = Date.now() + 15000;
+        while (cuadros < 2 && Date.now() < limite) {
+            ventana.update();
+            wait(20);
+        }
+        ventana.frameSwapped.disconnect(contar);
+        verify(cuadros >= 2, "the window drew no more frames");
     }
 }

@@ -290,8 +290,9 @@ private slots:
         QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         QObject *pregunta = objeto("preguntaIdioma");
+        // The question open (after its opening transition, frames after the click) is the sign
+        // that Play has been handled: it asked instead of starting the game.
         ESPERAR(pregunta->property("opened").toBool(), 15000);
-        QTest::qWait(300);
         QVERIFY(!lanzador->jugando());
         QCOMPARE(ajuste("textoJuego").toString(), QString());
 

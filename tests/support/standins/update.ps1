@@ -2,7 +2,8 @@
 # Stand-in for the checkout's tools/pipeline/update.ps1, run by the stand-in pwsh.
 #   -Check: prints a progress line, then the newest release as one JSON object on the last line.
 #   -Apply -Url u -Sha256 s -Version v -WaitPid p: waits for process p to end, then records
-#           the update in data/update-applied.json (a real script would replace the launcher).
+#           the update in data/update-applied.json (a real script would replace the launcher),
+#           and appends it to data/update-applies.jsonl (one line per apply).
 # Behaviour is chosen in <checkout>/tools/standin.json (or KAL_STANDIN_CONFIG), object "update":
 #   release     the object printed by -Check (default: the launcher's own version, no package)
 #   output      raw text printed by -Check instead; exit  its exit code (default 0)
@@ -58,6 +59,8 @@ def main():
         os.makedirs(os.path.join(ROOT, "data"), exist_ok=True)
         with open(os.path.join(ROOT, "data", "update-applied.json"), "w", encoding="utf-8") as f:
             json.dump(record, f)
+        with open(os.path.join(ROOT, "data", "update-applies.jsonl"), "a", encoding="utf-8") as f:
+            f.write(json.dumps(record) + "\n")
         return 0 if waited else 1
     print("update.ps1: -Check or -Apply expected", file=sys.stderr)
     return 2
