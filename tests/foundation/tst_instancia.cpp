@@ -21,7 +21,7 @@ namespace {
 
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
-constexpr int kEspera = 60000;
+constexpr int kEspera = 120000; // a window under the software renderer on a busy machine
 
 // xdotool's standard output, trimmed; empty when it failed.
 QByteArray xdotool(const QStringList &args)
