@@ -92,8 +92,8 @@ public:
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-            QSKIP("dbus-daemon cannot run here: it is not installed");
+        QVERIFY2(!QStandardPaths::findExecutable("dbus-daemon").isEmpty(),
+                 "dbus-daemon is not installed (scripts/setup.sh)");
         bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
         QByteArray direccion;
         if (bus.waitForStarted(5000))

@@ -97,8 +97,9 @@ class TstWayland : public QObject
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("weston").isEmpty())
-            QSKIP("weston cannot run here: it is not installed");
+        // scripts/setup.sh installs weston: missing, it fails; installed but unable to start
+        // here (no X11 back-end, a broken install), the test is skipped and says why.
+        QVERIFY2(!QStandardPaths::findExecutable("weston").isEmpty(), "weston is not installed (scripts/setup.sh)");
 
         xServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
         QByteArray numero;
