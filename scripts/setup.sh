@@ -11,11 +11,11 @@ PAQUETES=(
   qml6-module-qtquick-shapes qml6-module-qtquick-particles qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-settings qml6-module-qtqml-models
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtquick-localstorage
-  qt6-qpa-plugins libgl1-mesa-dri libegl1 libglx-mesa0 mesa-utils
+  qt6-qpa-plugins qt6-wayland libgl1-mesa-dri libegl1 libglx-mesa0 mesa-utils
   libsdl2-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick weston dbus-daemon
   p7zip-full unzip zip desktop-file-utils pci.ids
   g++-mingw-w64-x86-64-posix
   python3 fonts-dejavu-core fonts-wqy-microhei

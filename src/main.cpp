@@ -1,5 +1,6 @@
 // kal-launcher's entry: identity, the command-line modes, one window per data folder, the icon
 // and the Qt Quick engine.
+#include "avisos_escritorio.h"
 #include "build_config.h"
 #include "installer_backend.h"
 #include "lanzador.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
 
@@ -77,10 +79,44 @@ QImage dibujarIcono(const QString &familia)
     return imagen;
 }
 
+const char uso[] =
+    "Usage: kal-launcher                      open the launcher window\n"
+    "       kal-launcher --jugar              open the window and play at once\n"
+    "       kal-launcher --inspect-installation\n"
+    "                                         print the installed languages as JSON and exit\n"
+    "       kal-launcher --identify-discs <path>...\n"
+    "                                         identify disc images, print them as JSON and exit\n"
+    "       kal-launcher --help | --version\n"
+    "\n"
+    "VELKARN_CAPTURA=<picture> opens the window, saves a picture of it after three seconds and\n"
+    "exits (VELKARN_CAPTURA_PESTANA: first page, VELKARN_CAPTURA_IDIOMA: language,\n"
+    "VELKARN_CAPTURA_ALTO: window height).\n"
+    "Exit code: 0 after a normal close, a capture or a command-line mode; 1 when the window\n"
+    "could not be created.\n";
+
+// --help and --version are answered before anything else starts: no display, no back-end,
+// no single-instance socket.
+bool pide(int argc, char *argv[], const char *opcion)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], opcion) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (pide(argc, argv, "--help")) {
+        std::fputs(uso, stdout);
+        return 0;
+    }
+    if (pide(argc, argv, "--version")) {
+        std::printf("kal-launcher %s\n", KAL_VERSION);
+        return 0;
+    }
+
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
@@ -97,7 +133,18 @@ int main(int argc, char *argv[])
 
     const QStringList argumentos = QCoreApplication::arguments();
     if (argumentos.contains(QStringLiteral("--inspect-installation"))) {
-        escribirJson(installer.languages());
+        // Each entry also carries the word fold of the executable it names ("elfFold", eight
+        // upper-case hex digits), the value KAL_EXPECTED_ELF_FOLD is configured with.
+        QVariantList entradas = installer.languages();
+        for (QVariant &entrada : entradas) {
+            QVariantMap mapa = entrada.toMap();
+            const QString elf = mapa.value(QStringLiteral("elf")).toString();
+            if (elf.isEmpty())
+                continue;
+            mapa.insert(QStringLiteral("elfFold"), lanzador.comprobarJuego(elf).value(QStringLiteral("crc")));
+            entrada = mapa;
+        }
+        escribirJson(entradas);
         return 0;
     }
     // --identify-discs <paths…>: the identified discs as one JSON array, then the end.
@@ -131,6 +178,9 @@ int main(int argc, char *argv[])
     icono.save(lanzador.rutaIcono(), "PNG");
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icono)));
 
+    // Pipeline runs tell the desktop their progress and their end (see avisos_escritorio.h).
+    AvisosEscritorio avisos(lanzador.rutaIcono());
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlContext *contexto = engine.rootContext();
@@ -139,6 +189,7 @@ int main(int argc, char *argv[])
     contexto->setContextProperty(QStringLiteral("modeloMods"), &modeloMods);
     contexto->setContextProperty(QStringLiteral("mando"), &mando);
     contexto->setContextProperty(QStringLiteral("fuenteTitulo"), fuenteTitulo);
+    contexto->setContextProperty(QStringLiteral("avisos"), &avisos);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      []() { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 
@@ -150,17 +201,13 @@ int main(int argc, char *argv[])
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
 
+    if (!engine.rootObjects().isEmpty())
+        avisos.setVentana(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+
     QObject::connect(&instancia, &platform::SingleInstance::activationRequested, &app, [&engine]() {
         const QList<QObject *> raices = engine.rootObjects();
-        auto *ventana = raices.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(raices.first());
-        if (!ventana)
-            return;
-        if (ventana->windowStates() & Qt::WindowMinimized)
-            ventana->showNormal();
-        else
-            ventana->show();
-        ventana->raise();
-        ventana->requestActivate();
+        if (auto *ventana = raices.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(raices.first()))
+            AvisosEscritorio::traerAlFrente(ventana);
     });
 
     // Start-up measurement (bench/arranque): report the wall-clock time of the first frame

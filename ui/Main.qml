@@ -410,6 +410,9 @@ Window {
         }
     }
 
+    // The desktop's notices of a run (the program's `avisos`; absent when a test loads the window).
+    readonly property var avisos: Arranque.valor(ventana, "avisos") || null
+
     LoadingScreen {
         objectName: "pantallaCarga"
         z: 4.5
@@ -418,6 +421,24 @@ Window {
         onJugar: {
             ventana.pagina = 0;
             ventana.jugar();
+        }
+        // The run's progress on the taskbar entry; its end in a notice when the window is not
+        // the active one.
+        onFraccionMostradaChanged: {
+            if (ventana.avisos && estado === "running")
+                ventana.avisos.progreso(fraccionMostrada);
+        }
+        onEstadoChanged: {
+            if (!ventana.avisos)
+                return;
+            if (estado === "running")
+                ventana.avisos.progreso(0);
+            else if (estado === "done")
+                ventana.avisos.terminado(Tema.t("cargaListo"),
+                                         Tema.t(conGrabacion ? "cargaListoDesc" : "cargaListoDescSimple"));
+            else if (estado === "failed")
+                ventana.avisos.terminado(codigo === -2 ? Tema.t("instScriptGone") : Tema.tf("instFailed", codigo),
+                                         Tema.t("cargaFalloDesc"));
         }
     }
 

@@ -86,7 +86,7 @@ private:
         carpeta = std::make_unique<QTemporaryDir>();
         const QString raiz = carpeta->filePath(QStringLiteral("demo"));
         QProcess demo;
-        demo.start(QStringLiteral(KAL_BIN_DIR "/kal-demo-checkout"), {raiz});
+        demo.start(QStringLiteral(KAL_BIN_DIR "/kal-demo-checkout"), {QStringLiteral("--scripted"), raiz});
         QVERIFY(demo.waitForStarted(10000));
         ESPERAR(demo.state() == QProcess::NotRunning, 60000);
         QCOMPARE(demo.exitCode(), 0);

@@ -1,5 +1,7 @@
-// kal-launcher run as a process: the inventory mode, the capture mode and the icon it draws.
+// kal-launcher run as a process: --help and --version, the inventory mode, the capture mode and
+// the icon it draws.
 #include "checkout.h"
+#include "lanzador.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,6 +101,12 @@ private slots:
         const QString pt = checkout.addLanguage("pt-BR", "Português", "original");
         const QString borrado = checkout.addLanguage("de", "Deutsch");
         QFile::remove(borrado);
+        // A Portuguese executable of another build: its words 0x00000001, 0x80000010 fold to
+        // 0x80000011; the byte left over after the last whole word does not count.
+        QFile otro(pt);
+        QVERIFY(otro.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        otro.write(QByteArray("\x01\x00\x00\x00\x10\x00\x00\x80\xFF", 9));
+        otro.close();
         const QString programa = instalarLanzador(checkout);
 
         const Resultado r = ejecutar(programa, argumentos, entorno());
@@ -114,6 +123,45 @@ private slots:
         QCOMPARE(lista[1]["elf"].toString(), pt);
         QCOMPARE(lista[1]["quality"].toString(), QStringLiteral("original"));
         QCOMPARE(lista[1]["label"].toString(), QStringLiteral("Português"));
+        // The fold of each executable found, as a packager configures KAL_EXPECTED_ELF_FOLD.
+        QCOMPARE(lista[0]["elfFold"].toString(),
+                 QStringLiteral("%1").arg(Lanzador::kHuellaEjecutable, 8, 16, QLatin1Char('0')).toUpper());
+        QCOMPARE(lista[1]["elfFold"].toString(), QStringLiteral("80000011"));
+    }
+
+    // --help and --version answer before any display, back-end or data folder is touched:
+    // no DISPLAY here, and the xcb platform would abort the program if it started.
+    void ayudaYVersion_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("--help") << QStringList{"--help"} << "^Usage: kal-launcher\\s";
+        QTest::newRow("--help among other modes") << QStringList{"--inspect-installation", "--help"}
+                                                  << "--identify-discs <path>";
+        QTest::newRow("--version") << QStringList{"--version"}
+                                   << QStringLiteral("^kal-launcher %1\\n$").arg(QRegularExpression::escape(KAL_VERSION));
+    }
+
+    void ayudaYVersion()
+    {
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, esperado);
+        TestCheckout checkout;
+        checkout.addGameToml();
+        QTemporaryDir propia;
+        QProcessEnvironment e = entorno();
+        e.insert("HOME", propia.path());
+        e.insert("XDG_DATA_HOME", propia.path() + "/datos");
+        e.insert("XDG_CONFIG_HOME", propia.path() + "/config");
+        e.insert("VELKARN_CAPTURA", propia.path() + "/no-picture.png");
+        e.remove("DISPLAY");
+        e.remove("WAYLAND_DISPLAY");
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        const Resultado r = ejecutar(instalarLanzador(checkout), argumentos, e);
+        QCOMPARE(r.codigo, 0);
+        QVERIFY2(QRegularExpression(esperado).match(QString::fromUtf8(r.salida)).hasMatch(), r.salida.constData());
+        // Nothing was made: no data folder, no settings, no picture.
+        QCOMPARE(QDir(propia.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void inventarioVacio()

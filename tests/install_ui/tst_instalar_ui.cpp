@@ -102,7 +102,7 @@ private:
         carpeta = std::make_unique<QTemporaryDir>();
         raiz = carpeta->filePath(QStringLiteral("demo"));
         QProcess demo;
-        demo.start(QStringLiteral(KAL_BIN_DIR "/kal-demo-checkout"), {raiz});
+        demo.start(QStringLiteral(KAL_BIN_DIR "/kal-demo-checkout"), {QStringLiteral("--scripted"), raiz});
         QVERIFY(demo.waitForFinished(60000));
         QCOMPARE(demo.exitCode(), 0);
         TestCheckout checkout(raiz);
