@@ -6,8 +6,8 @@
 #    pipeline with the pointer: a newcomer's page before and after adding the disc image
 #    (instalar-inicio, instalar-disco), the page during a run with a count (instalar-en-curso),
 #    the loading screen running with a count (carga-en-curso; carga-en-curso-foto over the
-#    player's loading picture), done (carga-lista), failed (carga-fallida) and the page after
-#    the failure with its log (instalar-fallida).
+#    player's loading picture), done (carga-lista), cancelled (carga-cancelada) and the page after
+#    the cancel (instalar-cancelada).
 #   scripts/capture-install.sh [out-dir]
 # Default out-dir: "install" in the build folder ($KAL_BUILD_DIR, default build/).
 set -euo pipefail

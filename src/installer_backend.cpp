@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -33,52 +33,31 @@ QJsonObject readJsonObject(const QString &path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// Runs once per process: the first of python3, python, py on the PATH that is Python 3.12 or
-// newer, each given at most eight seconds; empty when none is.
-QString probeWorkingPython()
-{
-    static const QString kCheck = QStringLiteral("import sys; sys.exit(0 if sys.version_info >= (3, 12) else 1)");
-    for (const char *name : {"python3", "python", "py"}) {
-        const QString command = QString::fromLatin1(name);
-        if (QStandardPaths::findExecutable(command).isEmpty())
-            continue;
-        QProcess probe;
-        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(command, {QStringLiteral("-c"), kCheck});
-        if (probe.waitForFinished(8000) && probe.exitStatus() == QProcess::NormalExit
-            && probe.exitCode() == 0)
-            return command;
-        probe.kill();
-        probe.waitForFinished(1000);
-    }
-    return {};
-}
-
 } // namespace
 
-InstallerBackend::InstallerBackend(QObject *parent)
-    : QObject(parent), m_gameId(QStringLiteral("kal1"))
+InstallerBackend::InstallerBackend(const Checkout &checkout, QObject *parent)
+    : QObject(parent), m_checkout(checkout), m_repoRoot(checkout.root()), m_gameId(checkout.gameId())
 {
-    QDir dir(QCoreApplication::applicationDirPath());
-    m_repoRoot = QDir::fromNativeSeparators(dir.absolutePath());
-    for (int i = 0; i < 6; ++i) {
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("games/kal1/game.toml")))) {
-            m_repoRoot = QDir::fromNativeSeparators(dir.absolutePath());
-            break;
-        }
-        if (!dir.cdUp())
-            break;
+    m_reader.setMaxThreadCount(1);
+    // Files may have changed while the player was in another program (a build by hand, a
+    // deleted folder): the state is read again when the application comes back.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && !running() && m_stateRead)
+                refreshState();
+        });
     }
 }
 
 InstallerBackend::InstallerBackend(const QString &repoRoot, QObject *parent)
-    : QObject(parent),
-      m_repoRoot(QDir::fromNativeSeparators(QDir(repoRoot).absolutePath())),
-      m_gameId(QStringLiteral("kal1"))
+    : InstallerBackend(Checkout::at(repoRoot), parent)
 {
 }
 
-InstallerBackend::~InstallerBackend() = default;
+InstallerBackend::~InstallerBackend()
+{
+    m_reader.waitForDone();
+}
 
 QString InstallerBackend::readTrimmed(const QString &relative) const
 {
@@ -183,7 +162,7 @@ QVariantList InstallerBackend::languages() const
 
 QString InstallerBackend::diagnosticsFramePc() const
 {
-    QFile file(m_repoRoot + QStringLiteral("/games/") + m_gameId + QStringLiteral("/game.toml"));
+    QFile file(m_checkout.gameToml());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -219,14 +198,56 @@ bool InstallerBackend::cpuSupported() const
     return platform::processorSupportsGame();
 }
 
-QString InstallerBackend::python() const
+// The build's state as the window sees it, read on the worker thread by refreshState.
+
+InstallerBackend::BuildState InstallerBackend::readBuildState() const
 {
-    const QString portable = m_repoRoot + QLatin1Char('/') + platform::portablePythonPath();
-    if (QFileInfo::exists(portable))
-        return portable;
-    static const QString working = probeWorkingPython();
-    return working.isEmpty() ? QStringLiteral("python") : working;
+    BuildState state;
+    state.languages = languages();
+    state.environment = environment();
+    state.pgoApplied = pgoApplied();
+    state.needsRebuild = needsRebuild();
+    state.discScanReport = discScanReport();
+    state.pendingNativeCode = hasPendingNativeCode();
+    return state;
 }
+
+void InstallerBackend::refreshState()
+{
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    // The reader only reads files and this object's fixed paths; the destructor waits for it.
+    m_reader.start([this] {
+        const BuildState state = readBuildState();
+        QMetaObject::invokeMethod(this, [this, state] { stateArrived(state); }, Qt::QueuedConnection);
+    });
+}
+
+void InstallerBackend::stateArrived(const BuildState &state)
+{
+    m_reading = false;
+    const bool first = !m_stateRead;
+    m_stateRead = true;
+    if (first || !(state == m_state)) {
+        m_state = state;
+        emit buildStateChanged();
+    }
+    emit buildStateRead();
+    if (m_readAgain) {
+        m_readAgain = false;
+        refreshState();
+    }
+}
+
+QVariantList InstallerBackend::languagesState() const { return m_state.languages; }
+QVariantMap InstallerBackend::environmentState() const { return m_state.environment; }
+bool InstallerBackend::pgoAppliedState() const { return m_state.pgoApplied; }
+bool InstallerBackend::needsRebuildState() const { return m_state.needsRebuild; }
+QVariantMap InstallerBackend::discScanReportState() const { return m_state.discScanReport; }
+bool InstallerBackend::pendingNativeCodeState() const { return m_state.pendingNativeCode; }
 
 // Build-state probes: each answered from marker files on every call.
 

@@ -32,10 +32,22 @@ bool InstallerBackend::run(const QString &stages, const QVariantMap &options)
     if (m_pipeline || m_identification)
         return false;
 
-    const QString script = m_repoRoot + QStringLiteral("/tools/pipeline/build.ps1");
+    m_step.clear();
+    m_done = m_total = 0;
+    m_status.clear();
+    m_log.clear();
+    m_runEnd = RunEnd::None;
+    m_exitCode = 0;
+    m_cancelRequested = false;
+    emit runStateChanged();
+    emit logChanged();
+
+    const QString script = m_checkout.pipelineScript(QStringLiteral("build.ps1"));
     if (!QFileInfo::exists(script)) {
-        QMetaObject::invokeMethod(this, [this]() { emit finished(false, kPipelineScriptGone); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this]() {
+            endRun(RunEnd::ScriptGone, kPipelineScriptGone);
+            emit finished(false, kPipelineScriptGone);
+        }, Qt::QueuedConnection);
         return true;
     }
 
@@ -107,20 +119,60 @@ void InstallerBackend::handleLine(const QByteArray &bytes)
         return;
     if (line.startsWith(QLatin1String(kProgressPrefix))) {
         const QStringList parts = line.mid(kProgressPrefix.size()).split(QLatin1Char(' '), Qt::KeepEmptyParts);
-        if (parts.size() == 2)
-            emit progress(parts[0].toInt(nullptr, 10), parts[1].toInt(nullptr, 10));
+        if (parts.size() == 2) {
+            m_done = parts[0].toInt(nullptr, 10);
+            m_total = parts[1].toInt(nullptr, 10);
+            emit runStateChanged();
+            emit progress(m_done, m_total);
+        }
         return;
     }
     if (line.startsWith(QLatin1String(kStatusPrefix))) {
-        emit statusText(line.mid(kStatusPrefix.size()));
+        m_status = line.mid(kStatusPrefix.size());
+        emit runStateChanged();
+        emit statusText(m_status);
         return;
     }
     // At least eight characters, so that the two markers do not overlap ("=== ===").
     if (line.size() >= 8 && line.startsWith(QLatin1String("=== ")) && line.endsWith(QLatin1String(" ==="))) {
-        emit stepChanged(line.mid(4, line.size() - 8));
+        m_step = line.mid(4, line.size() - 8);
+        m_done = m_total = 0;
+        m_status.clear();
+        appendLog(QStringLiteral("\u2014 ") + m_step);
+        emit runStateChanged();
+        emit stepChanged(m_step);
         return;
     }
+    appendLog(line);
     emit logLine(line);
+}
+
+void InstallerBackend::appendLog(const QString &line)
+{
+    if (m_log.size() >= kLogLines)
+        m_log.remove(0, m_log.size() - kLogLines + 1);
+    m_log.append(line);
+    emit logChanged();
+}
+
+QString InstallerBackend::ending() const
+{
+    switch (m_runEnd) {
+    case RunEnd::None: break;
+    case RunEnd::Succeeded: return QStringLiteral("succeeded");
+    case RunEnd::Failed: return QStringLiteral("failed");
+    case RunEnd::Cancelled: return QStringLiteral("cancelled");
+    case RunEnd::ScriptGone: return QStringLiteral("scriptGone");
+    }
+    return {};
+}
+
+void InstallerBackend::endRun(RunEnd end, int exitCode)
+{
+    m_runEnd = end;
+    m_exitCode = exitCode;
+    emit runStateChanged();
+    refreshState();
 }
 
 void InstallerBackend::pipelineFinished(QProcess *process, int exitCode, QProcess::ExitStatus status)
@@ -134,24 +186,35 @@ void InstallerBackend::pipelineFinished(QProcess *process, int exitCode, QProces
     readOutput();
     if (!m_pending.isEmpty()) {
         // A last line without its newline is passed on as it came, not read as protocol.
-        emit logLine(QString::fromLocal8Bit(m_pending));
+        const QString last = QString::fromLocal8Bit(m_pending);
         m_pending.clear();
+        appendLog(last);
+        emit logLine(last);
     }
     process->deleteLater();
     m_pipeline = nullptr;
+    const bool ok = status == QProcess::NormalExit && code == 0;
     emit runningChanged();
-    emit finished(status == QProcess::NormalExit && code == 0, code);
+    endRun(ok                   ? RunEnd::Succeeded
+           : m_cancelRequested  ? RunEnd::Cancelled
+           : code == kPipelineScriptGone ? RunEnd::ScriptGone
+                                         : RunEnd::Failed,
+           code);
+    emit finished(ok, code);
 }
 
 void InstallerBackend::pipelineFailedToStart(QProcess *process)
 {
     if (!m_pipeline || process != m_pipeline)
         return;
-    emit logLine(process->errorString());
+    const QString error = process->errorString();
+    appendLog(error);
+    emit logLine(error);
     process->deleteLater();
     m_pipeline = nullptr;
     m_pending.clear();
     emit runningChanged();
+    endRun(RunEnd::Failed, -1);
     emit finished(false, -1);
 }
 
@@ -159,6 +222,7 @@ void InstallerBackend::cancel()
 {
     if (!m_pipeline)
         return;
+    m_cancelRequested = true;
     platform::killProcessTree(m_pipeline->processId());
 }
 
@@ -174,7 +238,7 @@ void InstallerBackend::identify(const QStringList &paths)
     m_identification = process;
     emit identifyingChanged();
 
-    QStringList arguments{QStringLiteral("-I"), m_repoRoot + QStringLiteral("/tools/disc/identify.py")};
+    QStringList arguments{QStringLiteral("-I"), m_checkout.discIdentifier()};
     arguments += paths;
     process->setProgram(python());
     process->setArguments(arguments);
@@ -248,7 +312,7 @@ void InstallerBackend::checkUpdate()
 {
     auto *process = new QProcess(this);
     QStringList arguments = powerShellPrefix();
-    arguments << QStringLiteral("-File") << m_repoRoot + QStringLiteral("/tools/pipeline/update.ps1")
+    arguments << QStringLiteral("-File") << m_checkout.pipelineScript(QStringLiteral("update.ps1"))
               << QStringLiteral("-Check");
     process->setProgram(platform::powerShellProgram());
     process->setArguments(arguments);
@@ -276,7 +340,7 @@ bool InstallerBackend::applyUpdate(const QString &url, const QString &sha256, co
         return false;
     QStringList arguments = powerShellPrefix();
     arguments << QStringLiteral("-WindowStyle") << QStringLiteral("Hidden") << QStringLiteral("-File")
-              << m_repoRoot + QStringLiteral("/tools/pipeline/update.ps1") << QStringLiteral("-Apply")
+              << m_checkout.pipelineScript(QStringLiteral("update.ps1")) << QStringLiteral("-Apply")
               << QStringLiteral("-Url") << url << QStringLiteral("-Sha256") << sha256
               << QStringLiteral("-Version") << version << QStringLiteral("-WaitPid")
               << QString::number(QCoreApplication::applicationPid());

@@ -4,6 +4,7 @@
 
 #include "build_config.h"
 
+#include "platform/pipeline.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
@@ -17,12 +18,6 @@
 
 #include <cmath>
 
-#ifdef Q_OS_WIN
-const char *const kNombreEjecutable = "ps2EntryRunner.exe";
-#else
-const char *const kNombreEjecutable = "ps2EntryRunner";
-#endif
-
 namespace {
 
 int redondear(double valor)
@@ -32,9 +27,24 @@ int redondear(double valor)
 
 } // namespace
 
-Lanzador::Lanzador(QObject *parent) : QObject(parent)
+Lanzador::Lanzador(QObject *parent)
+    : Lanzador(Checkout::find(QCoreApplication::applicationDirPath()), parent)
+{
+}
+
+Lanzador::Lanzador(const Checkout &checkoutElegido, QObject *parent)
+    : QObject(parent), checkout(checkoutElegido)
 {
     QDir().mkpath(carpetaDatos() + QStringLiteral("/registros"));
+    // The game writes menu changes only while it runs.
+    temporizadorMenu.setInterval(500);
+    connect(&temporizadorMenu, &QTimer::timeout, this, [this] { intercambiarMenu(); });
+    connect(this, &Lanzador::jugandoCambiado, this, [this] {
+        if (jugando())
+            temporizadorMenu.start();
+        else
+            temporizadorMenu.stop();
+    });
     // A play left running by an earlier launcher is followed until it ends (the timer runs
     // only while one is known).
     vigilancia.setInterval(1000);
@@ -50,6 +60,17 @@ QString Lanzador::version() const
 QString Lanzador::sistema() const
 {
     return platform::systemName();
+}
+
+QVariantMap Lanzador::capacidades() const
+{
+    const platform::Capabilities c = platform::capabilities();
+    return {
+        {QStringLiteral("perfilGuiado"), c.profileGuidedBuild},
+        {QStringLiteral("herramientasDelSistema"), c.systemBuildTools},
+        {QStringLiteral("tarjetasPorPreferencia"), c.adaptersByPreference},
+        {QStringLiteral("codigosXkb"), c.xkbScanCodes},
+    };
 }
 
 QString Lanzador::carpetaDatos() const
@@ -111,7 +132,7 @@ QVariantMap Lanzador::rutasDetectadasDesde(const QString &inicio)
     if (elf.isEmpty())
         elf = buscarHaciaArriba(inicio, QStringLiteral("SCUS_904.21"));
 
-    const QString nombre = QString::fromLatin1(kNombreEjecutable);
+    const QString nombre = platform::runnerFile();
     const QStringList relativas = {
         nombre,
         QStringLiteral("PS2Recomp/build/ve2rRuntime/") + nombre,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "build_config.h"
+#include "game_checkout.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,9 +26,12 @@ class Lanzador : public QObject
     Q_PROPERTY(QString sistema READ sistema CONSTANT)
     Q_PROPERTY(QString carpetaDatos READ carpetaDatos CONSTANT)
     Q_PROPERTY(QString rutaIcono READ rutaIcono CONSTANT)
+    Q_PROPERTY(QVariantMap capacidades READ capacidades CONSTANT)
 
 public:
+    /// A back-end for the checkout seen from the launcher program (Checkout::find).
     explicit Lanzador(QObject *parent = nullptr);
+    explicit Lanzador(const Checkout &checkout, QObject *parent = nullptr);
     ~Lanzador() override;
 
     bool jugando() const;
@@ -35,6 +39,9 @@ public:
     QString sistema() const;
     QString carpetaDatos() const;
     QString rutaIcono() const;
+    // What this system offers, for the window to ask instead of the system's name
+    // (platform::Capabilities as a map).
+    QVariantMap capacidades() const;
 
     // Graphics adapters (platform layer): the machine's adapters as maps.
     Q_INVOKABLE QVariantList tarjetasGraficas() const;
@@ -96,6 +103,9 @@ signals:
     void juegoTerminado(int codigo, bool fallo, int segundos, const QString &resumen);
     void error(const QString &clave, const QString &detalle);
     void diagnosticsExported(const QString &path);
+    // Settings the player changed in the game's menu, taken in while a play runs (every half
+    // second) and once more when it ends.
+    void cambiosMenu(const QVariantMap &cambios);
 
 public slots:
     void terminado(int codigoSalida, QProcess::ExitStatus estado);
@@ -119,16 +129,17 @@ private:
     // Whether any play runs, looked at now: the check before every action that must not
     // overlap a play.
     bool jugandoAhora();
+    // One exchange with the game's menu; cambiosMenu when it brought changes.
+    void intercambiarMenu();
 
     std::unique_ptr<QProcess> proceso;
     bool jugadaAjena = false;
     QTimer vigilancia;
+    QTimer temporizadorMenu;
+    Checkout checkout;
     QElapsedTimer reloj;
     QString sesion;
     QString carpetaMenu;
     QString elfActual;
     int slotPendiente = -1;
 };
-
-// The runner's file name on this platform.
-extern const char *const kNombreEjecutable;

@@ -2,6 +2,8 @@
 // cut-out test, and opening folders and the game log in the desktop's own programs.
 #include "lanzador.h"
 
+#include "platform/shortcut.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -10,91 +12,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QStandardPaths>
 #include <QUrl>
-
-namespace {
-
-// A value of type string in a desktop entry: backslash, line breaks and tabs escaped.
-QString escaparCadena(const QString &valor)
-{
-    QString resultado;
-    resultado.reserve(valor.size() + 8);
-    for (const QChar c : valor) {
-        switch (c.unicode()) {
-        case '\\': resultado += QLatin1String("\\\\"); break;
-        case '\n': resultado += QLatin1String("\\n"); break;
-        case '\r': resultado += QLatin1String("\\r"); break;
-        case '\t': resultado += QLatin1String("\\t"); break;
-        default: resultado += c;
-        }
-    }
-    return resultado;
-}
-
-// The program as the Exec key's single argument: always quoted, with ", `, $ and \ escaped by
-// a backslash inside the quotes and % doubled (field codes); the string escaping is applied
-// on top, so a literal backslash ends up as four.
-QString argumentoExec(const QString &programa)
-{
-    QString citado = QStringLiteral("\"");
-    for (const QChar c : programa) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            citado += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            citado += QLatin1Char('%');
-        citado += c;
-    }
-    citado += QLatin1Char('"');
-    return escaparCadena(citado);
-}
-
-} // namespace
 
 bool Lanzador::crearAccesoDirecto(bool escritorio) const
 {
-#ifdef Q_OS_WIN
-    const QString nombre = QStringLiteral("Kaldrith.lnk");
-#else
-    const QString nombre = QStringLiteral("Kaldrith.desktop");
-#endif
-    const QString carpeta = QStandardPaths::writableLocation(
-        escritorio ? QStandardPaths::DesktopLocation : QStandardPaths::ApplicationsLocation);
-    if (carpeta.isEmpty() || !QDir().mkpath(carpeta))
-        return false;
-    const QString ruta = carpeta + QLatin1Char('/') + nombre;
-    const QString programa = QCoreApplication::applicationFilePath();
-#ifdef Q_OS_WIN
-    if (QFileInfo::exists(ruta))
-        return false;
-    return QFile::link(programa, ruta);
-#else
-    const QString entrada = QStringLiteral("[Desktop Entry]\n"
-                                           "Version=1.0\n"
-                                           "Type=Application\n"
-                                           "Name=Kaldrith\n"
-                                           "Comment=Play Kaldrith natively\n"
-                                           "Exec=%1\n"
-                                           "Icon=%2\n"
-                                           "Terminal=false\n"
-                                           "Categories=Game;\n")
-                                .arg(argumentoExec(programa), escaparCadena(rutaIcono()));
-    QFile archivo(ruta);
-    // NewOnly: an existing entry of that name (ours or the player's) is never replaced.
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const QByteArray bytes = entrada.toUtf8();
-    if (archivo.write(bytes) != bytes.size() || !archivo.flush()) {
-        archivo.close();
-        archivo.remove();
-        return false;
-    }
-    archivo.close();
-    // Desktop folders launch only entries marked executable.
-    if (escritorio)
-        archivo.setPermissions(archivo.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    return true;
-#endif
+    return platform::writeShortcut(escritorio ? platform::ShortcutPlace::Desktop : platform::ShortcutPlace::ProgramMenu,
+                                   QCoreApplication::applicationFilePath(), rutaIcono());
 }
 
 QString Lanzador::guardarPortada(const QString &origen) const

@@ -29,17 +29,6 @@ QString programaSesion()
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + platform::programFile(QStringLiteral("kal-session"));
 }
 
-// The repository folder handed to kal-session: the parent of the "engine" folder found upward
-// from the launcher (X for X/engine/runtime.toml), cleaned so that it is spelled as the game and
-// its tools print it, which kal-session's redaction needs to recognise it.
-QString carpetaRepositorio()
-{
-    const QString encontrado = Lanzador::buscarHaciaArriba(QCoreApplication::applicationDirPath(),
-                                                           QStringLiteral("engine/runtime.toml"));
-    const QString carpeta = encontrado.isEmpty() ? QDir::currentPath() : QFileInfo(encontrado).absolutePath();
-    return QDir::cleanPath(carpeta + QStringLiteral("/.."));
-}
-
 bool contieneFallo(const QString &linea)
 {
     return linea.contains(QLatin1String("error"), Qt::CaseInsensitive)
@@ -177,7 +166,7 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
         emit error(QStringLiteral("errorElf"), elf);
         return false;
     }
-    const QVariantMap regional = RegionalInstallations::forElf(elf);
+    const QVariantMap regional = RegionalInstallations::forElf(checkout, elf);
     if (!regional.isEmpty()
         && !RegionalInstallations::samePath(regional.value(QStringLiteral("runner")).toString(), ejecutable)) {
         emit error(QStringLiteral("errorEjecutable"), ejecutable);
@@ -204,7 +193,7 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
         emit error(kClaveDiagnostico, QStringLiteral("Cannot create the report or find kal-session.exe."));
         return false;
     }
-    const QString repositorio = carpetaRepositorio();
+    const QString repositorio = checkout.sessionRepository();
 
     // The previous process is not running; it is deleted once control is back in the event
     // loop, since this may be called from a handler of its own finished signal.
@@ -275,6 +264,8 @@ void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
     const int segundos = int(reloj.elapsed() / 1000);
     const bool fallo = codigo != 0 || estado == QProcess::CrashExit || colgado;
     const QString resumen = fallo ? resumenDeFallo(rutaRegistro()) : QString();
+    // The last changes the game wrote before it ended.
+    intercambiarMenu();
     emit juegoTerminado(codigo, fallo, segundos, resumen);
     // kal-session could not put the play's final state on the disk: say so over the failure.
     if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitNotRecorded)
@@ -329,4 +320,11 @@ void Lanzador::exportDiagnostics()
 QVariantMap Lanzador::sincronizarMenu()
 {
     return MenuSettings::consume(carpetaDatos() + QStringLiteral("/menu-settings"));
+}
+
+void Lanzador::intercambiarMenu()
+{
+    const QVariantMap cambios = sincronizarMenu();
+    if (!cambios.isEmpty())
+        emit cambiosMenu(cambios);
 }

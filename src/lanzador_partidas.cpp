@@ -77,7 +77,7 @@ QString carpetaSlots(const QString &elf)
 
 QString Lanzador::rutaTarjeta(const QString &elf) const
 {
-    const QVariantMap regional = RegionalInstallations::forElf(elf);
+    const QVariantMap regional = RegionalInstallations::forElf(checkout, elf);
     if (!regional.isEmpty())
         return regional.value(QStringLiteral("card")).toString();
     const QString variable = qEnvironmentVariable("KAL_MC0");

@@ -3,6 +3,7 @@
 #include "avisos_escritorio.h"
 #include "build_config.h"
 #include "installer_backend.h"
+#include "primer_cuadro.h"
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +35,19 @@
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
 
 namespace {
+
+// The process's resident memory in KiB (VmRSS), for the start-up measurement; -1 when unknown.
+long long residentKb()
+{
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linea : estado.readAll().split('\n')) {
+        if (linea.startsWith("VmRSS:"))
+            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
 
 void escribirJson(const QVariantList &lista)
 {
@@ -127,9 +142,11 @@ int main(int argc, char *argv[])
 
     const QString fuenteTitulo = platform::titleFontFamily();
 
-    Lanzador lanzador;
-    InstallerBackend installer;
-    ModsModel modeloMods(&installer);
+    // The checkout is found once, here, and handed to every back-end that works in it.
+    const Checkout checkout = Checkout::find(QCoreApplication::applicationDirPath());
+    Lanzador lanzador(checkout);
+    InstallerBackend installer(checkout);
+    ModsModel modeloMods(checkout);
 
     const QStringList argumentos = QCoreApplication::arguments();
     if (argumentos.contains(QStringLiteral("--inspect-installation"))) {
@@ -201,8 +218,16 @@ int main(int argc, char *argv[])
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
 
-    if (!engine.rootObjects().isEmpty())
-        avisos.setVentana(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+    if (!engine.rootObjects().isEmpty()) {
+        auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        avisos.setVentana(ventana);
+        // The first frame waits for nothing it does not show: the build's state (file reads and
+        // fingerprints) and the Python probe start after it, off the GUI thread.
+        trasPrimerCuadro(ventana, [&installer]() {
+            installer.refreshState();
+            QThreadPool::globalInstance()->start([] { Checkout::probePython(); });
+        });
+    }
 
     QObject::connect(&instancia, &platform::SingleInstance::activationRequested, &app, [&engine]() {
         const QList<QObject *> raices = engine.rootObjects();
@@ -215,8 +240,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("VELKARN_MEDIR_ARRANQUE") && !engine.rootObjects().isEmpty()) {
         if (auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
             QObject::connect(ventana, &QQuickWindow::frameSwapped, &app, []() {
-                std::fprintf(stderr, "first-frame-epoch-ms %lld\n",
-                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+                std::fprintf(stderr, "first-frame-epoch-ms %lld rss-kb %lld\n",
+                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), residentKb());
                 QCoreApplication::quit();
             }, Qt::QueuedConnection);
         }
@@ -226,14 +251,18 @@ int main(int argc, char *argv[])
         const int alto = qEnvironmentVariable("VELKARN_CAPTURA_ALTO").toInt();
         if (alto > 0 && !engine.rootObjects().isEmpty())
             engine.rootObjects().first()->setProperty("height", alto);
-        QTimer::singleShot(3000, &app, [&engine, captura]() {
-            const QList<QObject *> raices = engine.rootObjects();
-            if (!raices.isEmpty()) {
-                if (auto *ventana = qobject_cast<QQuickWindow *>(raices.first()))
-                    ventana->grabWindow().save(captura);
-            }
-            QCoreApplication::quit();
-        });
+        // The picture shows the window as the player sees it once the installation's state is
+        // known (it is read after the first frame), and its transitions have settled.
+        QObject::connect(&installer, &InstallerBackend::buildStateRead, &app, [&app, &engine, captura]() {
+            QTimer::singleShot(3000, &app, [&engine, captura]() {
+                const QList<QObject *> raices = engine.rootObjects();
+                if (!raices.isEmpty()) {
+                    if (auto *ventana = qobject_cast<QQuickWindow *>(raices.first()))
+                        ventana->grabWindow().save(captura);
+                }
+                QCoreApplication::quit();
+            });
+        }, Qt::SingleShotConnection);
     }
 
     return QCoreApplication::exec();

@@ -1,39 +1,25 @@
 // ModsModel: finding the checkout and the interpreter, and running the mod tool.
 #include "mods_model.h"
 
-#include "installer_backend.h"
 #include "platform/files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace {
 
 constexpr int kArranqueMs = 5000;
 constexpr int kTrasMatarMs = 2000;
 
-// The portable interpreter that the pipeline's "tools" stage leaves in the checkout.
-QString pythonPortatil()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("/data/_tools/python/python.exe");
-#else
-    return QStringLiteral("/data/_tools/python/bin/python3");
-#endif
-}
-
 } // namespace
 
-ModsModel::ModsModel(InstallerBackend *installer, QObject *parent)
-    : QObject(parent), m_installer(installer), m_profile(QStringLiteral("launcher"))
+ModsModel::ModsModel(const Checkout &checkout, QObject *parent)
+    : QObject(parent), m_checkout(checkout), m_profile(QStringLiteral("launcher"))
 {
-    m_python = buscarPython();
     leerPerfilActivo();
 }
 
@@ -41,26 +27,17 @@ ModsModel::~ModsModel() = default;
 
 QString ModsModel::repoRoot() const
 {
-    if (m_installer && !m_installer->repoRoot().isEmpty())
-        return m_installer->repoRoot();
-    QDir dir(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 9; ++i) {
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("engine/runtime.toml"))))
-            return QDir::fromNativeSeparators(dir.absolutePath());
-        if (!dir.cdUp())
-            break;
-    }
-    return QDir::fromNativeSeparators(QDir::currentPath());
+    return m_checkout.root();
 }
 
 QString ModsModel::modsDir() const
 {
-    return repoRoot() + QStringLiteral("/data/mods");
+    return m_checkout.modsDir();
 }
 
 QString ModsModel::cli() const
 {
-    return repoRoot() + QStringLiteral("/tools/mods/kal_mods_cli.py");
+    return m_checkout.modTool();
 }
 
 QString ModsModel::carpetaPaquetes() const
@@ -70,21 +47,22 @@ QString ModsModel::carpetaPaquetes() const
 
 QString ModsModel::buscarPython() const
 {
-    const QFileInfo portatil(repoRoot() + pythonPortatil());
-    if (portatil.isFile() && portatil.isExecutable())
-        return portatil.absoluteFilePath();
-    for (const QString &nombre : {QStringLiteral("python3"), QStringLiteral("python")}) {
-        const QString ruta = QStandardPaths::findExecutable(nombre);
-        if (!ruta.isEmpty())
-            return ruta;
+    return m_checkout.modToolPython();
+}
+
+QString ModsModel::python() const
+{
+    if (!m_pythonChosen) {
+        m_python = buscarPython();
+        m_pythonChosen = true;
     }
-    return {};
+    return m_python;
 }
 
 ModsModel::Salida ModsModel::ejecutar(const QStringList &args, int timeoutMs) const
 {
     Salida salida;
-    if (m_python.isEmpty()) {
+    if (python().isEmpty()) {
         salida.error = QStringLiteral("Python 3.11+ was not found.");
         return salida;
     }
@@ -101,7 +79,7 @@ ModsModel::Salida ModsModel::ejecutar(const QStringList &args, int timeoutMs) co
     proceso.setProcessEnvironment(entorno);
     proceso.setWorkingDirectory(repoRoot());
     proceso.setProcessChannelMode(QProcess::SeparateChannels);
-    proceso.start(m_python, QStringList{QStringLiteral("-I"), script} + args);
+    proceso.start(python(), QStringList{QStringLiteral("-I"), script} + args);
 
     if (!proceso.waitForStarted(kArranqueMs)) {
         salida.error = QStringLiteral("The mod manager could not start Python: ") + proceso.errorString();

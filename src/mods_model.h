@@ -3,6 +3,8 @@
 // thread until the tool ends or its time limit passes; `busy` keeps operations from overlapping.
 #pragma once
 
+#include "game_checkout.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -10,8 +12,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-
-class InstallerBackend;
 
 class ModsModel : public QObject
 {
@@ -41,7 +41,7 @@ public:
         QString error;        // standard error, UTF-8, trimmed, or the launcher's own failure text
     };
 
-    explicit ModsModel(InstallerBackend *installer, QObject *parent = nullptr);
+    explicit ModsModel(const Checkout &checkout, QObject *parent = nullptr);
     ~ModsModel() override;
 
     QVariantList mods() const { return m_mods; }
@@ -52,19 +52,19 @@ public:
     int enabledCount() const { return m_enabledCount; }
     bool active() const { return m_planActivo && m_perfilEstado == m_profile; }
     bool stale() const { return m_stale; }
-    bool pythonReady() const { return !m_python.isEmpty(); }
+    bool pythonReady() const { return !python().isEmpty(); }
     QString profile() const { return m_profile; }
     QVariantList profiles() const { return m_profiles; }
     QVariantMap lastRun() const { return m_lastRun; }
     bool requiresRebuild() const { return m_requiresRebuild; }
 
-    // The checkout root (from the installer, else searched upward for engine/runtime.toml,
-    // else the current directory), its mods folder and the mod tool's script.
+    // The checkout's root, its mods folder and the mod tool's script.
     QString repoRoot() const;
     QString modsDir() const;
     QString cli() const;
-    // The interpreter chosen at construction; empty when none was found.
-    QString python() const { return m_python; }
+    // The interpreter (Checkout::modToolPython), chosen when first needed so that building the
+    // model starts no process; empty when none was found.
+    QString python() const;
 
     // One synchronous run of the mod tool with `args` after "-I" and the script.
     Salida ejecutar(const QStringList &args, int timeoutMs) const;
@@ -134,8 +134,9 @@ private:
     QString carpetaPaquetes() const;
     QString buscarPython() const;
 
-    InstallerBackend *m_installer = nullptr;
-    QString m_python;
+    Checkout m_checkout;
+    mutable QString m_python;
+    mutable bool m_pythonChosen = false;
 
     QVariantList m_mods;
     QVariantList m_diagnostics;

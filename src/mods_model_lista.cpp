@@ -33,7 +33,7 @@ void ModsModel::refresh()
 {
     if (m_busy)
         return;
-    if (m_python.isEmpty()) {
+    if (python().isEmpty()) {
         m_lastError = QStringLiteral("Python 3.11+ was not found.");
         emit stateChanged();
         return;

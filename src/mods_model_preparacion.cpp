@@ -85,7 +85,7 @@ QVariantMap ModsModel::prepararEntorno(const QString &pacoteManual, const QStrin
         resultado[kError] = QStringLiteral("The mod manager is busy.");
         return resultado;
     }
-    if (m_python.isEmpty()) {
+    if (python().isEmpty()) {
         resultado[kError] = QStringLiteral("Python 3.11+ was not found.");
         return resultado;
     }
@@ -245,7 +245,7 @@ QVariantMap ModsModel::analizar()
         resultado[kError] = QStringLiteral("The mod manager is busy.");
         return resultado;
     }
-    if (m_python.isEmpty()) {
+    if (python().isEmpty()) {
         resultado[kError] = QStringLiteral("Python 3.11+ was not found.");
         return resultado;
     }

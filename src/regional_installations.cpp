@@ -12,6 +12,7 @@
 
 QHash<QString, RegionalInstallations::Cached> RegionalInstallations::cache;
 quint64 RegionalInstallations::hashCount = 0;
+QMutex RegionalInstallations::cacheMutex;
 
 namespace {
 
@@ -55,18 +56,6 @@ bool RegionalInstallations::samePath(const QString &a, const QString &b)
     return normalised(a).compare(normalised(b), Qt::CaseInsensitive) == 0;
 }
 
-QString RegionalInstallations::repositoryRoot()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 6; ++i) {
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("games/kal1/game.toml"))))
-            return QDir::fromNativeSeparators(dir.absolutePath());
-        if (!dir.cdUp())
-            break;
-    }
-    return {};
-}
-
 QString RegionalInstallations::sha256(const QString &path)
 {
     const QFileInfo info(path);
@@ -75,25 +64,32 @@ QString RegionalInstallations::sha256(const QString &path)
     const qint64 size = info.size();
     const QDateTime modified = info.lastModified();
     const QDateTime changed = info.metadataChangeTime();
-    const auto found = cache.constFind(path);
-    if (found != cache.cend() && found->size == size && found->modified == modified
-        && found->changed == changed)
-        return found->hash;
+    {
+        const QMutexLocker lock(&cacheMutex);
+        const auto found = cache.constFind(path);
+        if (found != cache.cend() && found->size == size && found->modified == modified
+            && found->changed == changed)
+            return found->hash;
+        ++hashCount;
+    }
 
+    // Hashed outside the lock: a second thread asking for the same new file hashes it too,
+    // which costs time but gives the same answer.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    ++hashCount;
     if (!hash.addData(&file))
         return {};
     const QString hex = QString::fromLatin1(hash.result().toHex());
+    const QMutexLocker lock(&cacheMutex);
     cache.insert(path, Cached{size, modified, changed, hex});
     return hex;
 }
 
 quint64 RegionalInstallations::hashesComputed()
 {
+    const QMutexLocker lock(&cacheMutex);
     return hashCount;
 }
 
@@ -198,9 +194,11 @@ QVariantList RegionalInstallations::read(const QString &root, const QString &gam
     return records;
 }
 
-QVariantMap RegionalInstallations::forElf(const QString &elf)
+QVariantMap RegionalInstallations::forElf(const Checkout &checkout, const QString &elf)
 {
-    const QVariantList records = read(repositoryRoot(), QStringLiteral("kal1"));
+    if (!checkout.found())
+        return {};
+    const QVariantList records = read(checkout.root(), checkout.gameId());
     for (const QVariant &record : records) {
         const QVariantMap map = record.toMap();
         if (samePath(map.value(QStringLiteral("elf")).toString(), elf))

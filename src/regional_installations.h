@@ -1,12 +1,16 @@
 // RegionalInstallations: the registry of regional builds of the game. The checkout's
 // registration tool writes data/<gameId>/regional-builds.json; the launcher only reads it,
 // checks every entry against the checkout, the build's fingerprints and the files on disk, and
-// reports each excluded entry once per run. A stateless service: static operations only.
+// reports each excluded entry once per run. A stateless service: static operations only, safe
+// from any thread.
 #pragma once
+
+#include "game_checkout.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -19,14 +23,12 @@ public:
 
     /// The accepted regional builds registered in `root` for `gameId`, in registration order.
     static QVariantList read(const QString &root, const QString &gameId);
-    /// The accepted record whose `elf` is the same path as `elf`, in the launcher's checkout.
-    static QVariantMap forElf(const QString &elf);
+    /// The accepted record of `checkout` whose `elf` is the same path as `elf`; empty when the
+    /// launcher runs outside a checkout.
+    static QVariantMap forElf(const Checkout &checkout, const QString &elf);
     /// Both non-empty and equal once backslashes become slashes and the paths are cleaned,
     /// ignoring letter case.
     static bool samePath(const QString &a, const QString &b);
-    /// The checkout seen from the launcher program: its folder or one of five ancestors that
-    /// holds games/kal1/game.toml; empty when none does.
-    static QString repositoryRoot();
     /// Lower-case hexadecimal SHA-256 of a regular file; empty when it is none or unreadable.
     /// Cached per path while the size and both file times stay the same.
     static QString sha256(const QString &path);
@@ -50,7 +52,8 @@ private:
 
     static QString excludedReason(const QJsonObject &entry, const QSet<QString> &accepted);
 
-    // The fingerprint cache is used from the GUI thread only.
+    // The fingerprint cache; the installer reads the build's state on a worker thread.
     static QHash<QString, Cached> cache;
     static quint64 hashCount;
+    static QMutex cacheMutex;
 };

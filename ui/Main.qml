@@ -5,8 +5,9 @@ import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
-import "Juego.js" as Juego
-import "Arranque.js" as Arranque
+import "reglas/Juego.js" as Juego
+import "reglas/Arranque.js" as Arranque
+import Velkarn
 
 Window {
     id: ventana
@@ -16,9 +17,9 @@ Window {
     // The newer release on offer, as the update check delivered it.
     property var actualizacion: null
 
-    // Installation entries and the build's state, read at creation and by refrescarInstalacion().
-    property var idiomasJuego: installer.languages()
-    property bool pgoAtivo: installer.pgoApplied()
+    // Installation entries and the build's state, as the installer keeps them.
+    readonly property var idiomasJuego: installer.languages
+    readonly property bool pgoAtivo: installer.pgoApplied
     readonly property bool listo: Juego.listo(idiomasJuego)
     readonly property var selectedGame: Juego.seleccionada(idiomasJuego, ajustes.textoJuego)
     readonly property bool selectedRegional: !!(selectedGame && selectedGame.regional)
@@ -34,11 +35,6 @@ Window {
     readonly property bool portadaRecorte: ajustes.portada !== "" && lanzador.esRecorte(ajustes.portada)
 
     readonly property string idiomaForzado: String(Arranque.valor(ventana, "idiomaCaptura") || "")
-
-    function refrescarInstalacion() {
-        idiomasJuego = installer.languages();
-        pgoAtivo = installer.pgoApplied();
-    }
 
     function idiomaJuego(codigo) {
         return Juego.entrada(idiomasJuego, codigo);
@@ -75,9 +71,8 @@ Window {
         dialogoError.open();
     }
 
-    // One exchange with the game's menu: the keys the player changed there, written here.
-    function sincronizarAjustesMenu() {
-        const cambios = lanzador.sincronizarMenu();
+    // The keys the player changed in the game's menu, written here.
+    function aplicarCambiosMenu(cambios) {
         let alguno = false;
         for (const clave in cambios) {
             if (!(clave in Juego.PREDETERMINADOS))
@@ -104,11 +99,20 @@ Window {
         ajustes.portada = "";
     }
 
-    // The play action: checks, the language question, the mods, the launch request.
+    // The play action: the installation read again (its files may have changed since), then
+    // seguirJugar once the read has arrived.
+    property bool jugarTrasLeer: false
     function jugar() {
         if (installer.running || lanzador.jugando)
             return;
-        refrescarInstalacion();
+        jugarTrasLeer = true;
+        installer.refreshState();
+    }
+
+    // Checks, the language question, the mods, the launch request.
+    function seguirJugar() {
+        if (installer.running || lanzador.jugando)
+            return;
         if (!listo) {
             aviso(Tema.t("instNotReady"));
             pagina = 1;
@@ -155,16 +159,23 @@ Window {
     color: Tema.fondo
     title: "Kaldrith \u2014 Native PC"
 
-    onActiveChanged: if (active && !installer.running) refrescarInstalacion()
-
     Component.onCompleted: {
-        installer.checkUpdate();
         Juego.arrancar(ajustes, pantalla, Qt.locale().name);
+        // Changes a play left before this window opened.
+        aplicarCambiosMenu(lanzador.sincronizarMenu());
+    }
+
+    // What waits for the installation's state, read after the first frame: the update check,
+    // the Install page for a player with nothing installed, and a play asked for on the
+    // command line.
+    property bool estadoVisto: false
+    function primerEstado() {
+        estadoVisto = true;
+        installer.checkUpdate();
         if (!listo && pagina <= 0)
             pagina = 1;
-        sincronizarAjustesMenu();
         if (Qt.application.arguments.indexOf("--jugar") >= 0 && listo)
-            jugar();
+            seguirJugar();
     }
 
     Ajustes {
@@ -173,17 +184,14 @@ Window {
 
     Binding {
         target: Tema
-        property: "idioma"
-        value: ventana.idiomaForzado !== "" ? ventana.idiomaForzado : (ajustes.idioma || "en")
+        property: "animaciones"
+        value: ajustes.animacionFondo
     }
 
-    // The game writes menu changes only while it runs; the end of a play takes in the last ones.
-    Timer {
-        id: menuTimer
-        interval: 500
-        repeat: true
-        running: lanzador.jugando
-        onTriggered: ventana.sincronizarAjustesMenu()
+    Binding {
+        target: Tema
+        property: "idioma"
+        value: ventana.idiomaForzado !== "" ? ventana.idiomaForzado : (ajustes.idioma || "en")
     }
 
     Timer {
@@ -195,8 +203,11 @@ Window {
     Connections {
         target: lanzador
 
+        function onCambiosMenu(cambios) {
+            ventana.aplicarCambiosMenu(cambios);
+        }
+
         function onJuegoTerminado(codigo, fallo, segundos, resumen) {
-            ventana.sincronizarAjustesMenu();
             ajustes.segundosJugados += segundos;
             ajustes.ultimaSesion = segundos;
             if (ventana.visibility === Window.Minimized)
@@ -208,9 +219,9 @@ Window {
                 return;
             }
             ventana.aviso(Tema.tf("terminadoOk", Tema.duracion(segundos)));
-            if (!ventana.playingRegional && ajustes.autoNative && !installer.running
-                    && installer.hasPendingNativeCode())
-                installer.run("native", { config: "Release" });
+            // The play may have left native code to build: looked at once the state is read.
+            ventana.nativoTrasLeer = !ventana.playingRegional && ajustes.autoNative;
+            installer.refreshState();
         }
 
         function onError(clave, detalle) {
@@ -222,11 +233,23 @@ Window {
         }
     }
 
+    property bool nativoTrasLeer: false
+
     Connections {
         target: installer
 
-        function onFinished(ok, exitCode) {
-            ventana.refrescarInstalacion();
+        function onBuildStateRead() {
+            if (!ventana.estadoVisto)
+                ventana.primerEstado();
+            if (ventana.jugarTrasLeer) {
+                ventana.jugarTrasLeer = false;
+                ventana.seguirJugar();
+            }
+            if (ventana.nativoTrasLeer) {
+                ventana.nativoTrasLeer = false;
+                if (!installer.running && !lanzador.jugando && installer.hasPendingNativeCode)
+                    installer.run("native", { config: "Release" });
+            }
         }
 
         function onUpdateChecked(info) {
@@ -272,7 +295,7 @@ Window {
     Ascuas {
         objectName: "ascuas"
         anchors.fill: paginas
-        activas: ventana.visibility !== Window.Minimized && (ventana.active || !lanzador.jugando)
+        activas: Tema.animaciones && ventana.visibility !== Window.Minimized && (ventana.active || !lanzador.jugando)
         intensidad: lanzador.jugando ? 0.3 : 1.0
     }
 
@@ -285,6 +308,7 @@ Window {
         anchors.bottom: parent.bottom
         pagina: ventana.pagina
         listo: ventana.listo
+        conocido: installer.stateKnown
         jugando: lanzador.jugando
         actualizacion: ventana.actualizacion
         onPaginaElegida: (indice) => ventana.pagina = indice
@@ -310,102 +334,129 @@ Window {
             jugando: lanzador.jugando
             recorte: ventana.portadaRecorte
             escala: Juego.escalaElegida(ajustes, ventana.pantalla)
-            mostrarPgo: lanzador.sistema !== "linux" && ventana.listo && !ventana.selectedRegional && !ventana.pgoAtivo
+            mostrarPgo: lanzador.capacidades.perfilGuiado && ventana.listo && !ventana.selectedRegional && !ventana.pgoAtivo
             onJugarPedido: ventana.jugar()
             onPaginaPedida: (indice) => ventana.pagina = indice
         }
 
         MarcoPagina {
             titulo: Tema.t("pestInstalar")
-            InstallPage {
-                anchors.fill: parent
-                onSelectRegion: (selection) => {
-                    ventana.refrescarInstalacion();
-                    ventana.ajustesGuardados.textoJuego = selection;
-                    ventana.pagina = 0;
+            actual: paginas.currentIndex === 1
+            pagina: Component {
+                InstallPage {
+                    anchors.fill: parent
+                    onSelectRegion: (selection) => {
+                        installer.refreshState();
+                        ventana.ajustesGuardados.textoJuego = selection;
+                        ventana.pagina = 0;
+                    }
                 }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestGrafico")
-            PaginaGrafico {
-                anchors.fill: parent
-                ajustes: ventana.ajustesGuardados
-                tarjetas: ventana.tarjetas
-                pantalla: ventana.pantalla
-                gpuPerdida: ventana.gpuPerdida
-                escalaAuto: Juego.escalaAuto(ventana.ajustesGuardados, ventana.pantalla)
+            actual: paginas.currentIndex === 2
+            pagina: Component {
+                PaginaGrafico {
+                    anchors.fill: parent
+                    ajustes: ventana.ajustesGuardados
+                    tarjetas: ventana.tarjetas
+                    pantalla: ventana.pantalla
+                    gpuPerdida: ventana.gpuPerdida
+                    escalaAuto: Juego.escalaAuto(ventana.ajustesGuardados, ventana.pantalla)
+                }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestRendimiento")
-            PaginaRendimiento {
-                anchors.fill: parent
-                ajustes: ventana.ajustesGuardados
-                pantalla: ventana.pantalla
+            actual: paginas.currentIndex === 3
+            pagina: Component {
+                PaginaRendimiento {
+                    anchors.fill: parent
+                    ajustes: ventana.ajustesGuardados
+                    pantalla: ventana.pantalla
+                }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestControles")
-            PaginaControles {
-                anchors.fill: parent
-                ajustes: ventana.ajustesGuardados
+            actual: paginas.currentIndex === 4
+            pagina: Component {
+                PaginaControles {
+                    anchors.fill: parent
+                    ajustes: ventana.ajustesGuardados
+                }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestTrucos")
-            PaginaTrucos {
-                anchors.fill: parent
-                ajustes: ventana.ajustesGuardados
+            actual: paginas.currentIndex === 5
+            pagina: Component {
+                PaginaTrucos {
+                    anchors.fill: parent
+                    ajustes: ventana.ajustesGuardados
+                }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestOtros")
-            PaginaOtros {
-                anchors.fill: parent
-                ajustes: ventana.ajustesGuardados
-                idiomasJuego: ventana.idiomasJuego
-                onRestablecer: ventana.restablecer()
-                onAviso: (t) => ventana.aviso(t)
-                onPonerPortada: (r) => ventana.ponerPortada(r)
-                onQuitarPortada: ventana.quitarPortada()
+            actual: paginas.currentIndex === 6
+            pagina: Component {
+                PaginaOtros {
+                    anchors.fill: parent
+                    ajustes: ventana.ajustesGuardados
+                    idiomasJuego: ventana.idiomasJuego
+                    onRestablecer: ventana.restablecer()
+                    onAviso: (t) => ventana.aviso(t)
+                    onPonerPortada: (r) => ventana.ponerPortada(r)
+                    onQuitarPortada: ventana.quitarPortada()
+                }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestPartidas")
-            PaginaPartidas {
-                anchors.fill: parent
-                enabled: !!ventana.selectedGame
-                carpeta: ventana.carpetaPartidas
-                elf: ventana.selectedGame ? (ventana.selectedGame.elf || "") : ""
-                onAviso: (t) => ventana.aviso(t)
-                onIniciarSlot: ventana.jugar()
+            actual: paginas.currentIndex === 7
+            pagina: Component {
+                PaginaPartidas {
+                    anchors.fill: parent
+                    enabled: !!ventana.selectedGame
+                    carpeta: ventana.carpetaPartidas
+                    elf: ventana.selectedGame ? (ventana.selectedGame.elf || "") : ""
+                    onAviso: (t) => ventana.aviso(t)
+                    onIniciarSlot: ventana.jugar()
+                }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestAccessibility")
-            AccessibilityPage {
-                anchors.fill: parent
-                settings: ventana.ajustesGuardados
-                onOpenControls: ventana.pagina = 4
+            actual: paginas.currentIndex === 8
+            pagina: Component {
+                AccessibilityPage {
+                    anchors.fill: parent
+                    settings: ventana.ajustesGuardados
+                    onOpenControls: ventana.pagina = 4
+                }
             }
         }
 
         MarcoPagina {
             titulo: Tema.t("pestMods")
-            PaginaMods {
-                anchors.fill: parent
-                settings: ventana.ajustesGuardados
-                modelo: modeloMods
-                onAviso: (texto) => ventana.aviso(texto)
-                onFallo: (texto, detalle) => ventana.mostrarError(texto, detalle)
+            actual: paginas.currentIndex === 9
+            pagina: Component {
+                PaginaMods {
+                    anchors.fill: parent
+                    settings: ventana.ajustesGuardados
+                    modelo: modeloMods
+                    onAviso: (texto) => ventana.aviso(texto)
+                    onFallo: (texto, detalle) => ventana.mostrarError(texto, detalle)
+                }
             }
         }
     }

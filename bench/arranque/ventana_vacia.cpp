@@ -1,22 +1,65 @@
-// A bare Qt Quick window (1280x760, the launcher's background) that reports the wall-clock time
-// of its first frame on standard error and quits: the baseline for first_frame.sh.
+// The baselines of the window benchmarks, the size of the launcher's window (1280x760):
+//   bench-ventana-vacia            a bare frameless Qt Quick window with a gradient and a text that
+//                                  reports its first frame (wall clock) and its resident memory then
+//                                  on standard error and quits (first_frame.sh, inicio.sh);
+//   bench-ventana-vacia --ascuas   the launcher's embers (Velkarn's Ascuas) alone in an empty window,
+//                                  left running: the idle baseline of cpu_reposo.sh.
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
+
+namespace {
+
+long long residenteKb()
+{
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linea : estado.readAll().split('\n')) {
+        if (linea.startsWith("VmRSS:"))
+            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    const bool ascuas = app.arguments().contains(QStringLiteral("--ascuas"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nWindow { width: 1280; height: 760; visible: true; color: \"#0b0c0f\" }\n");
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (ascuas) {
+        engine.loadData("import QtQuick\nimport Velkarn\n"
+                        "Window { width: 1280; height: 760; visible: true; color: \"#0b0c0f\"\n"
+                        "  flags: Qt.FramelessWindowHint\n"
+                        "  Ascuas { x: 236; width: parent.width - 236; height: parent.height; activas: true }\n}\n");
+    } else {
+        engine.loadData("import QtQuick\n"
+                        "Window { width: 1280; height: 760; visible: true; flags: Qt.FramelessWindowHint\n"
+                        "  Rectangle { anchors.fill: parent\n"
+                        "    gradient: Gradient { GradientStop { position: 0; color: \"#101217\" }\n"
+                        "                         GradientStop { position: 1; color: \"#0b0c0f\" } } }\n"
+                        "  Text { anchors.centerIn: parent; text: \"Kaldrith\"; color: \"white\"; font.pixelSize: 48 }\n}\n");
+    }
     auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!ventana)
         return 1;
-    QObject::connect(ventana, &QQuickWindow::frameSwapped, &app, []() {
-        std::fprintf(stderr, "first-frame-epoch-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-        QCoreApplication::quit();
-    }, Qt::QueuedConnection);
+    if (!ascuas) {
+        QObject::connect(ventana, &QQuickWindow::frameSwapped, &app, []() {
+            std::fprintf(stderr, "first-frame-epoch-ms %lld rss-kb %lld\n",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), residenteKb());
+            QCoreApplication::quit();
+        }, Qt::QueuedConnection);
+    }
     return QCoreApplication::exec();
 }

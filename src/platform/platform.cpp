@@ -32,6 +32,19 @@ QString programFile(const QString &baseName)
 #endif
 }
 
+Capabilities capabilities()
+{
+    Capabilities c;
+#ifdef Q_OS_WIN
+    c.profileGuidedBuild = true;
+    c.adaptersByPreference = true;
+#else
+    c.systemBuildTools = true;
+    c.xkbScanCodes = true;
+#endif
+    return c;
+}
+
 QString defaultBuildRoot()
 {
 #ifdef Q_OS_WIN

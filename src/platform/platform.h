@@ -16,6 +16,21 @@ QString programFile(const QString &baseName);
 // "<home>/kal-build" elsewhere (forward slashes).
 QString defaultBuildRoot();
 
+// What the launcher offers on this system; the window asks these instead of the system's name.
+struct Capabilities
+{
+    // The profile-guided build (a training play, then a tuned rebuild) is offered: Windows.
+    bool profileGuidedBuild = false;
+    // The build tools come from the system's packages rather than the pipeline's download.
+    bool systemBuildTools = false;
+    // Graphics adapters are chosen by power preference (saving / performance) rather than by
+    // naming one adapter.
+    bool adaptersByPreference = false;
+    // A key event's native scan code is an XKB key code (the kernel's code plus 8).
+    bool xkbScanCodes = false;
+};
+Capabilities capabilities();
+
 // The name the user logged in with (the account's name, not a display name); empty when the
 // system cannot tell.
 QString loginName();

@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
@@ -21,12 +20,6 @@
 #include <type_traits>
 #include <cstdio>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -199,10 +192,6 @@ Recorder::~Recorder()
         m_process.waitForFinished(1000);
     }
     m_probe.close();
-#ifdef Q_OS_UNIX
-    if (m_outputFd >= 0)
-        ::close(m_outputFd);
-#endif
 }
 
 bool Recorder::openOutputs()
@@ -310,8 +299,10 @@ int Recorder::exec()
     m_process.setArguments({m_elf});
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardInputFile(QProcess::nullDevice());
-    const int writeEnd = openOutputPipe();
-    if (writeEnd < 0)
+    m_pipeAttached = m_pipe.attach(m_process);
+    if (m_pipeAttached)
+        connect(&m_pipe, &platform::OutputPipe::readyRead, this, [this] { drain(false); });
+    else
         connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { drain(false); });
     connect(&m_process, &QProcess::started, this, &Recorder::started);
     connect(&m_process, &QProcess::finished, this,
@@ -320,64 +311,17 @@ int Recorder::exec()
     connect(&m_timer, &QTimer::timeout, this, &Recorder::tick);
     m_timer.start(tickMs);
     m_process.start();
-#ifdef Q_OS_UNIX
-    if (writeEnd >= 0)
-        ::close(writeEnd); // the runner holds its own copies now
-#endif
+    m_pipe.closeWriteEnd();
     if (!m_finished)
         m_loop.exec();
     return m_exitCode;
 }
 
-// On Unix the runner writes into a pipe of our own instead of QProcess's: QProcess reads and
-// signals at every write the runner makes (a few KiB each for a chatty game), while our own
-// pipe can be left to fill for a moment when little is coming, so that one wake-up takes many
-// writes. Returns the pipe's write end for the child (closed after the start), or -1 when the
-// output goes through QProcess.
-int Recorder::openOutputPipe()
-{
-#ifdef Q_OS_UNIX
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-#ifdef F_SETPIPE_SZ
-    // Room for a burst while reads are being gathered (the default 64 KiB otherwise).
-    ::fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
-#endif
-    m_outputFd = fds[0];
-    const int writeEnd = fds[1];
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    // After QProcess has set up the child's descriptors: standard output and error into the pipe.
-    m_process.setChildProcessModifier([writeEnd] {
-        ::dup2(writeEnd, STDOUT_FILENO);
-        ::dup2(writeEnd, STDERR_FILENO);
-    });
-    m_outputNotifier = new QSocketNotifier(m_outputFd, QSocketNotifier::Read, this);
-    connect(m_outputNotifier, &QSocketNotifier::activated, this, [this] { drain(false); });
-    return writeEnd;
-#else
-    return -1;
-#endif
-}
-
 // Up to `size` bytes of the runner's output that are there now: 0 when none (or at its end).
 qint64 Recorder::readOutput(char *buffer, qint64 size)
 {
-#ifdef Q_OS_UNIX
-    if (m_outputFd >= 0) {
-        for (;;) {
-            const ssize_t count = ::read(m_outputFd, buffer, size_t(size));
-            if (count > 0)
-                return count;
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count == 0 && m_outputNotifier)
-                m_outputNotifier->setEnabled(false); // every writer is gone: nothing more comes
-            return 0;
-        }
-    }
-#endif
+    if (m_pipeAttached)
+        return m_pipe.read(buffer, size);
     return m_process.bytesAvailable() > 0 ? std::max<qint64>(m_process.read(buffer, size), 0) : 0;
 }
 
@@ -431,20 +375,10 @@ void Recorder::drain(bool final)
         m_metrics.flush();
     }
     if (final) {
-#ifdef Q_OS_UNIX
-        delete m_outputNotifier;
-        m_outputNotifier = nullptr;
-        if (m_outputFd >= 0)
-            ::close(m_outputFd);
-        m_outputFd = -1;
-#endif
-    } else if (m_outputNotifier && m_outputNotifier->isEnabled() && total < gatherBelow) {
+        m_pipe.close();
+    } else if (m_pipe.notifying() && total < gatherBelow) {
         // Little came: let the pipe gather output for a moment before the next wake-up.
-        m_outputNotifier->setEnabled(false);
-        QTimer::singleShot(gatherMs, this, [this] {
-            if (m_outputNotifier)
-                m_outputNotifier->setEnabled(true);
-        });
+        m_pipe.pauseFor(gatherMs);
     }
 }
 

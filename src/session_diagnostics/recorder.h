@@ -4,6 +4,7 @@
 // Single-threaded: everything happens on the event loop of SessionDiagnostics::run.
 #pragma once
 
+#include "platform/output_pipe.h"
 #include "platform/process_samples.h"
 #include "redactor.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
@@ -41,7 +41,6 @@ public:
 private:
     bool openOutputs();
     void describeMachine();
-    int openOutputPipe();
     qint64 readOutput(char *buffer, qint64 size);
     void drain(bool final);
     void line(QByteArrayView bytes, LineCut cut = LineCut::None);
@@ -75,8 +74,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     QEventLoop m_loop;
-    int m_outputFd = -1;                         // our own output pipe's read end (Unix)
-    QSocketNotifier *m_outputNotifier = nullptr; // its notifier; null when QProcess reads
+    platform::OutputPipe m_pipe; // the runner's output, where the platform has a pipe of our own
+    bool m_pipeAttached = false; // else it is read through QProcess
     QByteArray m_pending;
     QByteArray m_runtimeBuffer; // runtime.log lines not yet written out
     QByteArray m_startupBuffer; // the same for startup.log

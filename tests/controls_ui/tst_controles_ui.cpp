@@ -29,6 +29,7 @@
 
 #include "entrada_real.h"
 #include "esperar.h"
+#include "ventana_prueba.h"
 
 #include <QtTest>
 
@@ -40,12 +41,6 @@ namespace {
 
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
-
-QByteArray leer(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Notes the keys released on a window. Once a key's release has arrived, the window has handled
 // its press: the sign to wait for before checking that the press changed nothing.
@@ -92,37 +87,21 @@ private:
         QCOMPARE(demo.exitCode(), 0);
         QDir::setCurrent(raiz);
 
-        QSettings almacen;
-        almacen.remove(QStringLiteral("ajustes"));
-        almacen.beginGroup(QStringLiteral("ajustes"));
-        for (auto it = ajustes.cbegin(); it != ajustes.cend(); ++it)
-            almacen.setValue(it.key(), it.value());
-        almacen.endGroup();
-        almacen.sync();
-
-        lanzador = std::make_unique<Lanzador>();
-        installer = std::make_unique<InstallerBackend>(raiz);
-        modeloMods = std::make_unique<ModsModel>(installer.get());
-        mando = std::make_unique<Mando>();
-        motor = std::make_unique<QQmlApplicationEngine>();
-        ventana = cargarVentanaLanzador(*motor, lanzador.get(), installer.get(), modeloMods.get(), mando.get(),
-                                        pestana, QString());
-        QVERIFY(ventana);
-        ventana->setPosition(0, 0);
-        QVERIFY(QTest::qWaitForWindowExposed(ventana, 20000));
-        ventana->requestActivate();
-        ESPERAR(ventana->isActive(), 10000);
-        ESPERAR(ventana->property("pagina").toInt() == pestana, 15000);
-        QVERIFY2(installer->languages().size() == 1, "the demo checkout has one prepared language");
+        VentanaPrueba::ajustesIniciales(ajustes);
+        v.abrir(raiz, pestana, QString(), true);
+        if (QTest::currentTestFailed())
+            return;
+        ESPERAR(v.pagina() == pestana, 15000);
+        QVERIFY2(v.installer()->languages().size() == 1, "the demo checkout has one prepared language");
     }
 
     // One of the window's pages, by object name.
     QQuickItem *pagina(const char *nombre) const
     {
         const QString n = QLatin1String(nombre);
-        if (auto *p = ventana->findChild<QQuickItem *>(n))
+        if (auto *p = v.ventana()->findChild<QQuickItem *>(n))
             return p;
-        return buscarVisual(ventana->contentItem(), n);
+        return buscarVisual(v.ventana()->contentItem(), n);
     }
 
     // An item of a page, by object name.
@@ -136,7 +115,7 @@ private:
         return buscarVisual(p, nombre);
     }
 
-    QObject *ajustes() const { return qvariant_cast<QObject *>(ventana->property("ajustesGuardados")); }
+    QObject *ajustes() const { return v.ajustes(); }
 
     QJsonObject mapaGuardado(const char *clave) const
     {
@@ -162,7 +141,7 @@ private:
 
     // Waits until the window has prepared two more frames: layouts of a page that was hidden
     // are placed when it is polished for a frame, not when it is shown.
-    void dibujado() { QVERIFY2(::dibujado(ventana), "the window prepared no frames"); }
+    void dibujado() { QVERIFY2(::dibujado(v.ventana()), "the window prepared no frames"); }
 
     void xdotool(const QStringList &args)
     {
@@ -197,8 +176,8 @@ private:
     // A click on the sidebar entry of page `indice`.
     void irA(int indice)
     {
-        clic(buscarVisual(ventana->contentItem(), QStringLiteral("nav%1").arg(indice)));
-        ESPERAR(ventana->property("pagina").toInt() == indice, 15000);
+        clic(buscarVisual(v.ventana()->contentItem(), QStringLiteral("nav%1").arg(indice)));
+        ESPERAR(v.ventana()->property("pagina").toInt() == indice, 15000);
     }
 
     // A click on Play on the home page, which starts the stand-in game through kal-session.
@@ -210,16 +189,13 @@ private:
 
     QString sesionActual() const
     {
-        return SessionDiagnostics::latest(lanzador->carpetaDatos() + QStringLiteral("/registros"));
+        return SessionDiagnostics::latest(v.lanzador()->carpetaDatos() + QStringLiteral("/registros"));
     }
 
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
-        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        VentanaPrueba::identidad();
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
         QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/kal-session")));
         QVERIFY(VirtualPad::initialiseSdl());
@@ -227,16 +203,7 @@ private slots:
 
     void cleanup()
     {
-        if (lanzador && lanzador->jugando()) {
-            lanzador->detener();
-            ESPERAR(!lanzador->jugando(), 20000);
-        }
-        motor.reset();
-        ventana = nullptr;
-        mando.reset();
-        modeloMods.reset();
-        installer.reset();
-        lanzador.reset();
+        v.cerrar();
         carpeta.reset();
         qunsetenv("FAKE_RUNNER_COMMANDS");
     }
@@ -282,10 +249,10 @@ private slots:
         QCOMPARE(hueco->property("codigo").toInt(), 80);
 
         qputenv("FAKE_RUNNER_COMMANDS", "env VELKARN_TECLAS\nexit 0");
-        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         jugarConClic();
         ESPERAR(fin.size() == 1, 30000);
-        const QByteArray registro = leer(sesionActual() + QStringLiteral("/runtime.log"));
+        const QByteArray registro = leerArchivo(sesionActual() + QStringLiteral("/runtime.log"));
         const int inicio = registro.indexOf("VELKARN_TECLAS=");
         QVERIFY2(inicio >= 0, registro.constData());
         const QByteArray linea = registro.mid(inicio, registro.indexOf('\n', inicio) - inicio);
@@ -303,7 +270,7 @@ private slots:
         VirtualPad pad("Pad");
         QVERIFY(pad.valid());
         abrirVentana(4);
-        ESPERAR(mando->conectado(), 10000);
+        ESPERAR(v.mando()->conectado(), 10000);
         QQuickItem *controles = pagina("paginaControles");
         QVERIFY(controles);
         QQuickItem *fila = enPagina("paginaControles", QStringLiteral("mando_cross"));
@@ -316,7 +283,7 @@ private slots:
         capturaLista();
         // Keys are ignored while a controller button is awaited: once the window has the key's
         // release, it has handled the press, and the capture still waits.
-        TeclasSoltadas soltadas(ventana);
+        TeclasSoltadas soltadas(v.ventana());
         tecla("p");
         ESPERAR(soltadas.teclas.contains(Qt::Key_P), 15000);
         QVERIFY(controles->property("capturando").toBool());
@@ -358,7 +325,7 @@ private slots:
         ESPERAR(ajustes()->property("idioma").toString() == QStringLiteral("es"), 15000);
 
         // Pages 1 to 9 sit in frames whose title is the page's name.
-        QQuickItem *paginas = buscarVisual(ventana->contentItem(), QStringLiteral("paginas"));
+        QQuickItem *paginas = buscarVisual(v.ventana()->contentItem(), QStringLiteral("paginas"));
         QVERIFY(paginas);
         QStringList titulos;
         for (QQuickItem *marco : paginas->childItems()) {
@@ -373,7 +340,7 @@ private slots:
                               QStringLiteral("Partidas"), QStringLiteral("Accesibilidad"),
                               QStringLiteral("Mods / Texturas")}));
         // The sidebar too.
-        QQuickItem *nav = buscarVisual(ventana->contentItem(), QStringLiteral("nav4"));
+        QQuickItem *nav = buscarVisual(v.ventana()->contentItem(), QStringLiteral("nav4"));
         QVERIFY(nav);
         QCOMPARE(nav->property("text").toString(), QStringLiteral("Controles"));
     }
@@ -392,7 +359,7 @@ private slots:
 
         qputenv("FAKE_RUNNER_COMMANDS", "print started\nsleep 20000\nexit 0");
         jugarConClic();
-        ESPERAR(lanzador->jugando(), 20000);
+        ESPERAR(v.lanzador()->jugando(), 20000);
         irA(6);
         ESPERAR(boton->isEnabled(), 15000);
         mostrar("paginaOtros", nota);
@@ -404,20 +371,15 @@ private slots:
         ESPERAR(nota->property("text").toString() == QString(), 15000);
         const QString sesion = sesionActual();
         QVERIFY(!sesion.isEmpty());
-        ESPERAR(leer(sesion + QStringLiteral("/events.jsonl")).contains("player_marker"), 15000);
-        QVERIFY(leer(sesion + QStringLiteral("/events.jsonl")).contains("sound stopped"));
-        lanzador->detener();
-        ESPERAR(!lanzador->jugando(), 20000);
+        ESPERAR(leerArchivo(sesion + QStringLiteral("/events.jsonl")).contains("player_marker"), 15000);
+        QVERIFY(leerArchivo(sesion + QStringLiteral("/events.jsonl")).contains("sound stopped"));
+        v.lanzador()->detener();
+        ESPERAR(!v.lanzador()->jugando(), 20000);
     }
 
 private:
     std::unique_ptr<QTemporaryDir> carpeta;
-    std::unique_ptr<Lanzador> lanzador;
-    std::unique_ptr<InstallerBackend> installer;
-    std::unique_ptr<ModsModel> modeloMods;
-    std::unique_ptr<Mando> mando;
-    std::unique_ptr<QQmlApplicationEngine> motor;
-    QQuickWindow *ventana = nullptr;
+    VentanaPrueba v;
 };
 
 QTEST_MAIN(PruebaControlesUi)

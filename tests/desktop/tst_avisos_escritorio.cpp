@@ -3,6 +3,7 @@
 // for the taskbar's LauncherEntry signal, and checks what the launcher's window shows and
 // does when a notice is clicked. Real windows on a private X server.
 #include "avisos_escritorio.h"
+#include "esperar.h"
 #include "private_display.h"
 
 #include <QDBusConnection>
@@ -64,6 +65,16 @@ public slots:
     }
 };
 
+// Hears the test's own numbered marker signals on the launcher's connection to the bus.
+class Marca : public QObject
+{
+    Q_OBJECT
+public:
+    int ultima = 0;
+public slots:
+    void Oida(int numero) { ultima = numero; }
+};
+
 class TstAvisosEscritorio : public QObject
 {
     Q_OBJECT
@@ -72,6 +83,36 @@ class TstAvisosEscritorio : public QObject
     QDBusConnection escritorio{QString()};
     ServidorAvisos servidor;
     OyenteTareas oyente;
+    Marca marca;
+    int marcas = 0;
+
+    // The sign that every signal the desktop sent before has been handled by the launcher: a
+    // marker sent after them on the same connection, heard on the launcher's own connection
+    // (the bus keeps one sender's signals in order).
+    bool entregado()
+    {
+        const int numero = ++marcas;
+        QDBusMessage senal = QDBusMessage::createSignal(kRuta, kServicio, QStringLiteral("Marca"));
+        senal << numero;
+        escritorio.send(senal);
+        return QTest::qWaitFor([this, numero] { return marca.ultima == numero; }, 15000);
+    }
+
+    // The marker's match rule reaches the bus on its own time: a first marker heard shows it is
+    // in place.
+    bool escucharMarcas()
+    {
+        if (!QDBusConnection::sessionBus().connect(QString(), kRuta, kServicio, QStringLiteral("Marca"), &marca,
+                                                   SLOT(Oida(int))))
+            return false;
+        return QTest::qWaitFor([this] {
+            const int numero = ++marcas;
+            QDBusMessage senal = QDBusMessage::createSignal(kRuta, kServicio, QStringLiteral("Marca"));
+            senal << numero;
+            escritorio.send(senal);
+            return QTest::qWaitFor([this, numero] { return marca.ultima == numero; }, 300);
+        }, 15000);
+    }
 
     // The desktop clicks notice `id` (its default action, or `accion`).
     void pulsar(uint id, const QString &accion = QStringLiteral("default"))
@@ -112,6 +153,7 @@ private slots:
         QVERIFY(escritorio.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                    QStringLiteral("Update"), &oyente, SLOT(Update(QString,QVariantMap))));
         QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY2(escucharMarcas(), "the test's marker signal never reached the session bus connection");
     }
 
     void cleanupTestCase()
@@ -133,7 +175,7 @@ private slots:
         AvisosEscritorio avisos(QStringLiteral("/tmp/icono.png"));
         avisos.progreso(0.25);
         avisos.progreso(1.7);   // out of range: a full bar
-        QTRY_COMPARE(oyente.avisos.size(), 2);
+        ESPERAR_IGUAL(oyente.avisos.size(), 2, 15000);
         for (const auto &aviso : oyente.avisos)
             QCOMPARE(aviso.first, QStringLiteral("application://kal-native-pc.desktop"));
         QCOMPARE(oyente.avisos[0].second.value("progress").toDouble(), 0.25);
@@ -141,10 +183,10 @@ private slots:
         QCOMPARE(oyente.avisos[1].second.value("progress").toDouble(), 1.0);
 
         avisos.terminado(QStringLiteral("Ready! Click PLAY"), QStringLiteral("The game is built."));
-        QTRY_COMPARE(oyente.avisos.size(), 3);
+        ESPERAR_IGUAL(oyente.avisos.size(), 3, 15000);
         QCOMPARE(oyente.avisos[2].second.value("progress-visible").toBool(), false);
         // With no window to ask, the end is always worth a notice.
-        QTRY_COMPARE(servidor.llamadas.size(), 1);
+        ESPERAR_IGUAL(servidor.llamadas.size(), 1, 15000);
         QCOMPARE(servidor.llamadas.first().resumen, QStringLiteral("Ready! Click PLAY"));
     }
 
@@ -178,14 +220,14 @@ private slots:
         } else if (ventana == "hidden") {
             lanzador.hide();
         }
-        QTRY_VERIFY(lanzador.isActive() == (ventana == "active"));
+        ESPERAR(lanzador.isActive() == (ventana == "active"), 15000);
 
         AvisosEscritorio avisos(QStringLiteral("/datos/icono.png"));
         avisos.setVentana(&lanzador);
         avisos.progreso(0.5);
         avisos.terminado(QStringLiteral("Failed (code 3): see the log"), QStringLiteral("Something went wrong."));
         // The taskbar hears the progress and its end in either case.
-        QTRY_COMPARE(oyente.avisos.size(), 2);
+        ESPERAR_IGUAL(oyente.avisos.size(), 2, 15000);
         QCOMPARE(oyente.avisos[1].second.value("progress-visible").toBool(), false);
         if (!aviso) {
             // Both signals came after the notice would have: the server has had its chance.
@@ -193,7 +235,7 @@ private slots:
             return;
         }
 
-        QTRY_COMPARE(servidor.llamadas.size(), 1);
+        ESPERAR_IGUAL(servidor.llamadas.size(), 1, 15000);
         const ServidorAvisos::Llamada llamada = servidor.llamadas.first();
         QCOMPARE(llamada.aplicacion, QStringLiteral("Kaldrith \u2014 Native PC"));
         QCOMPARE(llamada.icono, QStringLiteral("/datos/icono.png"));
@@ -207,11 +249,11 @@ private slots:
         // where it is. Then the click on the launcher's own notice.
         pulsar(servidor.ultimo + 7);
         pulsar(servidor.ultimo, QStringLiteral("otra"));
-        QTest::qWait(500);
+        QVERIFY(entregado());
         QVERIFY(!lanzador.isActive());
         QCOMPARE(lanzador.isVisible(), ventana == "behind");
         pulsar(servidor.ultimo);
-        QTRY_VERIFY(lanzador.isVisible() && lanzador.isActive());
+        ESPERAR(lanzador.isVisible() && lanzador.isActive(), 15000);
 
         // A second run's notice replaces the first one.
         if (ventana == "behind") {
@@ -220,9 +262,9 @@ private slots:
         } else {
             lanzador.hide();
         }
-        QTRY_VERIFY(!lanzador.isActive());
+        ESPERAR(!lanzador.isActive(), 15000);
         avisos.terminado(QStringLiteral("Ready! Click PLAY"), QStringLiteral("The game is built."));
-        QTRY_COMPARE(servidor.llamadas.size(), 2);
+        ESPERAR_IGUAL(servidor.llamadas.size(), 2, 15000);
         QCOMPARE(servidor.llamadas[1].reemplaza, servidor.ultimo - 1);
     }
 };

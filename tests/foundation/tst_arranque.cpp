@@ -1,7 +1,7 @@
 // kal-launcher run as a process: --help and --version, the inventory mode, the capture mode and
 // the icon it draws.
 #include "checkout.h"
-#include "lanzador.h"
+#include "build_config.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(lista[1]["label"].toString(), QStringLiteral("Português"));
         // The fold of each executable found, as a packager configures KAL_EXPECTED_ELF_FOLD.
         QCOMPARE(lista[0]["elfFold"].toString(),
-                 QStringLiteral("%1").arg(Lanzador::kHuellaEjecutable, 8, 16, QLatin1Char('0')).toUpper());
+                 QStringLiteral("%1").arg(quint32(KAL_EXPECTED_ELF_FOLD), 8, 16, QLatin1Char('0')).toUpper());
         QCOMPARE(lista[1]["elfFold"].toString(), QStringLiteral("80000011"));
     }
 

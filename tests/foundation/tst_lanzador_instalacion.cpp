@@ -2,6 +2,7 @@
 // executable fingerprint, the disc-data choice, the runner check and the path helpers.
 #include "checkout.h"
 #include "lanzador.h"
+#include "platform/pipeline.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ private slots:
         // The runner beside the launcher wins over one in build/ve2rRuntime nearer in an
         // ancestor: each relative path is searched through all six folders before the next.
         TestCheckout checkout;
-        const QString nombre = QString::fromLatin1(kNombreEjecutable);
+        const QString nombre = platform::runnerFile();
         checkout.writeExecutable("a/build/ve2rRuntime/" + nombre, "#!/bin/sh\n");
         const QString alLado = checkout.writeExecutable(nombre, "#!/bin/sh\n");
         const QString inicio = checkout.root() + "/a/b";

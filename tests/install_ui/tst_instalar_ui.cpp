@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include "entrada_real.h"
 #include "esperar.h"
+#include "ventana_prueba.h"
 
 #include <QtTest>
 
@@ -115,62 +116,21 @@ private:
     void abrirVentana()
     {
         QDir::setCurrent(raiz);
-        QSettings almacen;
-        almacen.remove(QStringLiteral("ajustes"));
-        almacen.sync();
-
-        lanzador = std::make_unique<Lanzador>();
-        installer = std::make_unique<InstallerBackend>(raiz);
-        modeloMods = std::make_unique<ModsModel>(installer.get());
-        mando = std::make_unique<Mando>();
-        motor = std::make_unique<QQmlApplicationEngine>();
-        ventana = cargarVentanaLanzador(*motor, lanzador.get(), installer.get(), modeloMods.get(), mando.get(),
-                                        0, QStringLiteral("en"));
-        QVERIFY(ventana);
-        ventana->setPosition(0, 0);
-        QVERIFY(QTest::qWaitForWindowExposed(ventana, 20000));
-        ventana->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(ventana, 20000));
+        VentanaPrueba::ajustesIniciales();
+        HECHO(v.abrir(raiz, 0, QStringLiteral("en"), true));
         HECHO(clic(dentro("barraLateral", "nav1")));
-        ESPERAR(ventana->property("pagina").toInt() == 1, 15000);
+        ESPERAR(v.pagina() == 1, 15000);
         QVERIFY(pagina());
         QVERIFY(carga());
     }
 
-    // Items made by repeaters, loaders, layouts and popups hang in the visual tree only, so the
-    // search walks both trees.
-    static QQuickItem *buscar(QQuickItem *raiz, const QString &nombre)
-    {
-        if (!raiz)
-            return nullptr;
-        if (raiz->objectName() == nombre)
-            return raiz;
-        for (QQuickItem *hijo : raiz->childItems()) {
-            if (QQuickItem *encontrado = buscar(hijo, nombre))
-                return encontrado;
-        }
-        return nullptr;
-    }
-
-    QObject *objeto(const char *nombre) const
-    {
-        if (!ventana)
-            return nullptr;
-        if (QQuickItem *item = buscar(ventana->contentItem(), QLatin1String(nombre)))
-            return item;
-        return ventana->findChild<QObject *>(QLatin1String(nombre));
-    }
+    QObject *objeto(const char *nombre) const { return v.objeto(QLatin1String(nombre)); }
     QQuickItem *pagina() const { return qobject_cast<QQuickItem *>(objeto("paginaInstalar")); }
     QQuickItem *carga() const { return qobject_cast<QQuickItem *>(objeto("pantallaCarga")); }
 
     QQuickItem *dentro(const char *parte, const char *nombre) const
     {
-        auto *p = qobject_cast<QQuickItem *>(objeto(parte));
-        if (!p)
-            return nullptr;
-        if (QQuickItem *item = buscar(p, QLatin1String(nombre)))
-            return item;
-        return p->findChild<QQuickItem *>(QLatin1String(nombre));
+        return v.dentro(QLatin1String(parte), QLatin1String(nombre));
     }
 
     QString texto(const char *parte, const char *nombre) const
@@ -190,7 +150,7 @@ private:
     // state and title, the error dialog and the last log lines.
     QString mostrado() const
     {
-        if (!ventana)
+        if (!v.ventana())
             return QString();
         QObject *d = objeto("dialogoError");
         return QStringLiteral("page step: '%1'; screen: '%2' '%3'; dialog: '%4'; log: %5")
@@ -207,14 +167,10 @@ private:
         if (carpetaCaptura.isEmpty())
             return;
         QTest::qWait(800); // the bars' and the fades' animations settle
-        QVERIFY(ventana->grabWindow().save(carpetaCaptura + QLatin1Char('/') + QLatin1String(nombre) + ".png"));
+        QVERIFY(v.ventana()->grabWindow().save(carpetaCaptura + QLatin1Char('/') + QLatin1String(nombre) + ".png"));
     }
 
-    void xdotool(const QStringList &args)
-    {
-        const QString fallo = ejecutarXdotool(args);
-        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
-    }
+    void xdotool(const QStringList &args) { v.xdotool(args); }
 
     // A real click in the middle of an item: the pointer moves there and presses.
     void clic(QQuickItem *destino)
@@ -222,9 +178,9 @@ private:
         QVERIFY(destino);
         ESPERAR(destino->isVisible() && destino->width() > 0 && destino->isEnabled(), 15000);
         // A part just shown or folded open moves its neighbours at the next polish.
-        QVERIFY2(dibujado(ventana), "the window prepared no frames");
+        QVERIFY2(dibujado(v.ventana()), "the window prepared no frames");
         const QPoint punto = destino->mapToGlobal(QPointF(destino->width() / 2, destino->height() / 2)).toPoint();
-        QVERIFY2(QRect(QPoint(0, 0), ventana->size()).contains(ventana->mapFromGlobal(punto)),
+        QVERIFY2(QRect(QPoint(0, 0), v.ventana()->size()).contains(v.ventana()->mapFromGlobal(punto)),
                  "the item lies outside the window");
         xdotool(clicXdotool(destino));
     }
@@ -248,13 +204,13 @@ private:
     bool aLaVista(QQuickItem *item) const
     {
         const QRectF r(item->mapToScene(QPointF(0, 0)), item->size());
-        return item->isVisible() && QRectF(QPointF(0, 0), ventana->size()).contains(r);
+        return item->isVisible() && QRectF(QPointF(0, 0), v.ventana()->size()).contains(r);
     }
 
     // The file dialog's path field (Ctrl+L) when it is open and holds the keyboard focus.
     QQuickItem *campoDeRuta() const
     {
-        QList<QQuickItem *> pendientes{ventana->contentItem()};
+        QList<QQuickItem *> pendientes{v.ventana()->contentItem()};
         while (!pendientes.isEmpty()) {
             QQuickItem *item = pendientes.takeLast();
             if (item->inherits("QQuickTextField") && item->parentItem()
@@ -280,30 +236,18 @@ private:
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
-        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        VentanaPrueba::identidad();
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
         QVERIFY(QStandardPaths::findExecutable(QStringLiteral("pwsh")).startsWith(TestCheckout::standinBinDir()));
     }
 
     void cleanup()
     {
-        if (installer && installer->running()) {
-            installer->cancel();
-            QTest::qWaitFor([&] { return !installer->running(); }, 15000);
+        if (v.installer() && v.installer()->running()) {
+            v.installer()->cancel();
+            (void)QTest::qWaitFor([&] { return !v.installer()->running(); }, 15000);
         }
-        if (lanzador && lanzador->jugando()) {
-            lanzador->detener();
-            QTest::qWaitFor([&] { return !lanzador->jugando(); }, 15000);
-        }
-        motor.reset();
-        ventana = nullptr;
-        mando.reset();
-        modeloMods.reset();
-        installer.reset();
-        lanzador.reset();
+        v.cerrar();
         carpeta.reset();
         qunsetenv("FAKE_RUNNER_COMMANDS");
     }
@@ -338,7 +282,7 @@ private slots:
         QQuickItem *campoRuta = nullptr;
         for (int intento = 0; intento < 3 && !campoRuta; ++intento) {
             HECHO(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")}));
-            QTest::qWaitFor([&] { return (campoRuta = campoDeRuta()) != nullptr; }, 5000);
+            (void)QTest::qWaitFor([&] { return (campoRuta = campoDeRuta()) != nullptr; }, 5000);
         }
         QVERIFY2(campoRuta, "Ctrl+L did not open the dialog's path field");
         HECHO(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), disco}));
@@ -346,12 +290,12 @@ private slots:
         HECHO(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 
         // Without tools the image waits behind a "tools" run, which shows no loading screen.
-        ESPERAR(installer->stages() == QLatin1String("tools"), 15000);
+        ESPERAR(v.installer()->stages() == QLatin1String("tools"), 15000);
         QVERIFY(!dialogo->property("visible").toBool());
         QCOMPARE(pagina()->property("pendingIsos").toStringList(), QStringList{disco});
         QVERIFY(dentro("paginaInstalar", "esperaHerramientas")->isVisible());
         QCOMPARE(estado(), QString());
-        ESPERAR(!installer->running() && !installer->identifying()
+        ESPERAR(!v.installer()->running() && !v.installer()->identifying()
                     && texto("paginaInstalar", "etiquetaDisco") == QStringLiteral("Kaldrith (USA)"),
                 30000);
         QCOMPARE(texto("paginaInstalar", "marcaDisco"), QStringLiteral("✔  "));
@@ -363,10 +307,10 @@ private slots:
         guardar("instalar-disco");
 
         // Install and build.
-        QSignalSpy fin(installer.get(), &InstallerBackend::finished);
+        QSignalSpy fin(v.installer(), &InstallerBackend::finished);
         HECHO(clic(dentro("paginaInstalar", "botonInstalar")));
-        ESPERAR(installer->running(), 15000);
-        QCOMPARE(installer->stages(), QStringLiteral("tools,fetch,discs,configure,recomp,sync,build"));
+        ESPERAR(v.installer()->running(), 15000);
+        QCOMPARE(v.installer()->stages(), QStringLiteral("tools,fetch,discs,configure,recomp,sync,build"));
         // The stand-in records its arguments once it runs: the tools run's record may still stand.
         QStringList argumentos;
         ESPERAR((argumentos = ultimaEjecucion()).contains(QStringLiteral("-Discs")), 15000);
@@ -383,7 +327,7 @@ private slots:
             porcentaje = texto("pantallaCarga", "porcentaje");
             restante = texto("pantallaCarga", "restante");
             return texto("pantallaCarga", "tituloPaso") == QStringLiteral("Compiling the game")
-                && paso.startsWith(QStringLiteral("Compiling the game  —  ")) && installer->running();
+                && paso.startsWith(QStringLiteral("Compiling the game  —  ")) && v.installer()->running();
         };
         ESPERAR(enBuild(), 40000);
         QVERIFY2(paso.endsWith(QLatin1Char('%')), qPrintable(paso));
@@ -418,11 +362,11 @@ private slots:
 
         // PLAY: the screen goes, Home shows and the stand-in game runs through kal-session.
         qputenv("FAKE_RUNNER_COMMANDS", "print hello from the game\nsleep 1500\nexit 0");
-        QSignalSpy terminado(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy terminado(v.lanzador(), &Lanzador::juegoTerminado);
         HECHO(clic(dentro("pantallaCarga", "botonJugarCarga")));
-        ESPERAR(lanzador->jugando(), 15000);
+        ESPERAR(v.lanzador()->jugando(), 15000);
         QCOMPARE(estado(), QString());
-        QCOMPARE(ventana->property("pagina").toInt(), 0);
+        QCOMPARE(v.ventana()->property("pagina").toInt(), 0);
         ESPERAR(terminado.size() == 1, 30000);
         QCOMPARE(terminado.at(0).at(0).toInt(), 0);
         QCOMPARE(terminado.at(0).at(1).toBool(), false);
@@ -437,10 +381,10 @@ private slots:
         HECHO(clic(dentro("paginaInstalar", "botonMas")));
         // The folded rows open below the fold: the wheel scrolls the page to its end.
         HECHO(desplazarAlFinal());
-        QSignalSpy fin(installer.get(), &InstallerBackend::finished);
+        QSignalSpy fin(v.installer(), &InstallerBackend::finished);
         HECHO(clic(dentro("paginaInstalar", "botonReparar")));
-        ESPERAR(installer->running(), 15000);
-        QCOMPARE(installer->stages(), QStringLiteral("tools,fetch"));
+        ESPERAR(v.installer()->running(), 15000);
+        QCOMPARE(v.installer()->stages(), QStringLiteral("tools,fetch"));
         QString paso;
         ESPERAR((paso = texto("paginaInstalar", "lineaPaso")).startsWith(QStringLiteral("Downloading the runtime  —  ")), 30000);
         QVERIFY(paso.endsWith(QLatin1Char('%')));
@@ -467,7 +411,7 @@ private slots:
         QVERIFY(QDir().mkpath(raiz + QStringLiteral("/data/kal1/loading")));
         QVERIFY(arte.save(raiz + QStringLiteral("/data/kal1/loading/arte.png")));
         HECHO(abrirVentana());
-        QSignalSpy fin(installer.get(), &InstallerBackend::finished);
+        QSignalSpy fin(v.installer(), &InstallerBackend::finished);
         HECHO(clic(dentro("paginaInstalar", "botonInstalar")));
         ESPERAR(estado() == QLatin1String("running"), 15000);
         // The picture is the front layer.
@@ -481,27 +425,26 @@ private slots:
         QCOMPARE(fin.at(0).at(0).toBool(), false);
         const int codigo = fin.at(0).at(1).toInt();
         QVERIFY(codigo != 0 && codigo != -2);
-        QCOMPARE(estado(), QStringLiteral("failed"));
-        const QString titulo = QStringLiteral("Failed (code %1): see the log").arg(codigo);
-        QCOMPARE(texto("pantallaCarga", "tituloCarga"), titulo);
-        QVERIFY(carga()->property("verRegistro").toBool());
-        ESPERAR(dentro("pantallaCarga", "registroCarga")->isVisible(), 15000);
+        // A cancel the player asked for reads as one: no failure, no log unfolded.
+        QCOMPARE(estado(), QStringLiteral("cancelled"));
+        QCOMPARE(texto("pantallaCarga", "tituloCarga"), QStringLiteral("Cancelled"));
+        QVERIFY(!carga()->property("verRegistro").toBool());
+        QVERIFY(dentro("pantallaCarga", "botonCerrarCarga")->isVisible());
         QVERIFY(!dentro("pantallaCarga", "botonJugarCarga")->isVisible());
         QVERIFY(!dentro("pantallaCarga", "botonCancelarCarga")->isVisible());
         QVERIFY(dentro("pantallaCarga", "rellenoCarga")->width() < dentro("pantallaCarga", "barraCarga")->width());
-        QCOMPARE(texto("paginaInstalar", "lineaPaso"), titulo);
-        QVERIFY(pagina()->property("showLog").toBool());
-        guardar("carga-fallida");
+        QCOMPARE(texto("paginaInstalar", "lineaPaso"), QStringLiteral("Cancelled"));
+        QVERIFY(pagina()->property("lastOk").toBool()); // shown in the neutral colour
+        QVERIFY(!pagina()->property("showLog").toBool());
+        guardar("carga-cancelada");
 
         HECHO(clic(dentro("pantallaCarga", "botonCerrarCarga")));
         ESPERAR(!carga()->isVisible(), 15000);
         QCOMPARE(estado(), QString());
-        // The page keeps the failure, the unfolded log at its end and an enabled install button.
+        // The page keeps the cancel, the log the run wrote and an enabled install button.
         QVERIFY(dentro("paginaInstalar", "botonInstalar")->isEnabled());
-        HECHO(desplazarAlFinal());
-        QVERIFY(aLaVista(dentro("paginaInstalar", "vistaLog")));
         QVERIFY(lista(pagina(), "log").contains(QStringLiteral("— build tools")));
-        guardar("instalar-fallida");
+        guardar("instalar-cancelada");
     }
 
     // The script disappears while it runs: exit code -2, its own text and the help line, on
@@ -510,7 +453,7 @@ private slots:
     {
         HECHO(checkoutDemo({{QStringLiteral("deleteSelf"), true}, {QStringLiteral("exit"), 1}}));
         HECHO(abrirVentana());
-        QSignalSpy fin(installer.get(), &InstallerBackend::finished);
+        QSignalSpy fin(v.installer(), &InstallerBackend::finished);
         HECHO(clic(dentro("paginaInstalar", "botonInstalar")));
         ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(1).toInt(), -2);
@@ -530,12 +473,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> carpeta;
     QString raiz;
-    std::unique_ptr<Lanzador> lanzador;
-    std::unique_ptr<InstallerBackend> installer;
-    std::unique_ptr<ModsModel> modeloMods;
-    std::unique_ptr<Mando> mando;
-    std::unique_ptr<QQmlApplicationEngine> motor;
-    QQuickWindow *ventana = nullptr;
+    VentanaPrueba v;
 };
 
 QTEST_MAIN(PruebaInstalar)

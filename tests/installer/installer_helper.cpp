@@ -1,5 +1,4 @@
 // Runs one installer operation in a process of its own and prints the answer as JSON:
-//   installer_helper roots               {repoRoot, repositoryRoot} seen from this program's folder
 //   installer_helper python              {first, second}: python() called twice
 //   installer_helper regional <root>     the accepted regional records of <root>
 //   installer_helper forelf <elf>        RegionalInstallations::forElf(<elf>)
@@ -34,17 +33,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString mode = args.value(0);
-    InstallerBackend installer;
+    const Checkout checkout = Checkout::find(QCoreApplication::applicationDirPath());
+    InstallerBackend installer(checkout);
 
-    if (mode == QLatin1String("roots")) {
-        print(QJsonObject{{"repoRoot", installer.repoRoot()},
-                          {"repositoryRoot", RegionalInstallations::repositoryRoot()}});
-        return 0;
-    }
     if (mode == QLatin1String("python")) {
         const QString first = installer.python();
         const QString second = installer.python();
-        print(QJsonObject{{"first", first}, {"second", second}});
+        print(QJsonObject{{"first", first}, {"second", second}, {"modTool", checkout.modToolPython()}});
         return 0;
     }
     if (mode == QLatin1String("regional") && args.size() == 2) {
@@ -52,7 +47,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (mode == QLatin1String("forelf") && args.size() == 2) {
-        print(QJsonObject::fromVariantMap(RegionalInstallations::forElf(args[1])));
+        print(QJsonObject::fromVariantMap(RegionalInstallations::forElf(checkout, args[1])));
         return 0;
     }
     if (mode == QLatin1String("apply") && args.size() == 4) {
@@ -66,6 +61,6 @@ int main(int argc, char *argv[])
         QTimer::singleShot(20000, &app, []() { QCoreApplication::exit(4); });
         return QCoreApplication::exec();
     }
-    std::fputs("usage: installer_helper roots | python | regional <root> | forelf <elf> | apply <url> <sha256> <version>\n", stderr);
+    std::fputs("usage: installer_helper python | regional <root> | forelf <elf> | apply <url> <sha256> <version>\n", stderr);
     return 2;
 }

@@ -1,5 +1,4 @@
-// The installation inventory and the build-state probes against test checkouts: root search,
-// build root and toolchain, runner from the CMake cache, tools, environment map, prepared
+// The installation inventory and the build-state probes against test checkouts: build root and toolchain, runner from the CMake cache, tools, environment map, prepared
 // languages, the frame address, processor checks, marker files, folders and pages opened.
 #include "installer_backend.h"
 #include "installer_test.h"
@@ -34,43 +33,7 @@ public:
     static void initMain() { installer_test::isolateEnvironment(); }
 
 private:
-    // Runs the helper placed `depth` folders below the checkout and returns what it found.
-    static QJsonObject rootsFrom(const TestCheckout &checkout, int depth)
-    {
-        QString folder = checkout.root();
-        for (int i = 1; i <= depth; ++i)
-            folder += QStringLiteral("/level%1").arg(i);
-        const QString helper = installer_test::placeProgram(QStringLiteral(KAL_INSTALLER_HELPER), folder);
-        QProcess process;
-        process.start(helper, {QStringLiteral("roots")});
-        if (!process.waitForFinished(30000))
-            return {};
-        return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    }
-
 private slots:
-    void rootSearch_data()
-    {
-        QTest::addColumn<int>("depth");
-        QTest::addColumn<bool>("found");
-        QTest::newRow("in the checkout") << 0 << true;
-        QTest::newRow("five levels below") << 5 << true;
-        QTest::newRow("six levels below") << 6 << false;
-    }
-    void rootSearch()
-    {
-        QFETCH(int, depth);
-        QFETCH(bool, found);
-        TestCheckout checkout;
-        checkout.addGameToml();
-        const QJsonObject roots = rootsFrom(checkout, depth);
-        QString programFolder = checkout.root();
-        for (int i = 1; i <= depth; ++i)
-            programFolder += QStringLiteral("/level%1").arg(i);
-        QCOMPARE(roots.value("repoRoot").toString(), found ? checkout.root() : programFolder);
-        QCOMPARE(roots.value("repositoryRoot").toString(), found ? checkout.root() : QString());
-    }
-
     void buildRootAndToolchain_data()
     {
         QTest::addColumn<QByteArray>("buildRootFile"); // empty: no file
@@ -294,7 +257,7 @@ private slots:
                 break;
             }
         }
-        InstallerBackend backend;
+        InstallerBackend backend(QDir::tempPath());
         QCOMPARE(backend.cpuSupported(), flags.contains(" sse4_2 ") && flags.contains(" popcnt "));
         QVERIFY(backend.cpuThreads() >= 1);
     }

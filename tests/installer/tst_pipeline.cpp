@@ -2,6 +2,7 @@
 // arrives (split writes, CR LF, a last line without newline), the command line, exit codes
 // 0, script code, -1 and -2, refusals, cancel of a whole process tree, and a full install
 // whose files the inventory then finds.
+#include "esperar.h"
 #include "installer_backend.h"
 #include "installer_test.h"
 #include "lanzador.h"
@@ -98,6 +99,44 @@ private slots:
                                   }));
         QVERIFY(!recorder.runningAtFinish);
         QCOMPARE(backend.stages(), "build");
+
+        // The run as the window binds to it: the last step, count and status, the log with the
+        // step's line, and how it ended.
+        QCOMPARE(backend.step(), "build the game");
+        QCOMPARE(backend.done(), 0);
+        QCOMPARE(backend.total(), 10);
+        QCOMPARE(backend.status(), "5 of 9");
+        QCOMPARE(backend.log(), (QStringList{"\u2014 build the game", "@@progress", "=== build", "=== ===",
+                                             "half a line", "padded log", "@@STATUS lower", "@@status done"}));
+        QCOMPARE(backend.ending(), "succeeded");
+        QCOMPARE(backend.exitCode(), 0);
+    }
+
+    // The log keeps the last lines only, and a new run starts with an empty one.
+    void logIsCapped()
+    {
+        TestCheckout checkout;
+        QByteArray lines;
+        for (int i = 0; i < InstallerBackend::kLogLines + 100; ++i)
+            lines += "line " + QByteArray::number(i) + "\n";
+        prepare(checkout, {{"feed", QJsonArray{QJsonArray{QString::fromLatin1(lines), 0}}}, {"exit", 3}});
+        InstallerBackend backend(checkout.root());
+        Recorder recorder(backend);
+        QVERIFY(backend.run("build", {}));
+        QVERIFY(recorder.waitFinished());
+        QCOMPARE(backend.log().size(), InstallerBackend::kLogLines);
+        QCOMPARE(backend.log().first(), "line 100");
+        QCOMPARE(backend.log().last(), QStringLiteral("line %1").arg(InstallerBackend::kLogLines + 99));
+        QCOMPARE(backend.ending(), "failed");
+        QCOMPARE(backend.exitCode(), 3);
+
+        QSignalSpy logChanged(&backend, &InstallerBackend::logChanged);
+        recorder.finishedCount = 0;
+        QVERIFY(backend.run("build", {}));
+        QVERIFY(backend.log().isEmpty());
+        QCOMPARE(backend.ending(), "");
+        QVERIFY(logChanged.count() >= 1);
+        QVERIFY(recorder.waitFinished());
     }
 
     void commandLine_data()
@@ -141,16 +180,20 @@ private slots:
         QTest::addColumn<QJsonObject>("behaviour");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("code");
-        QTest::newRow("success") << QJsonObject{{"pace", 0}} << true << 0;
-        QTest::newRow("failed stage") << QJsonObject{{"failStage", "fetch"}, {"exit", 3}} << false << 3;
-        QTest::newRow("script deleted itself") << QJsonObject{{"deleteSelf", true}, {"exit", 1}} << false << -2;
-        QTest::newRow("script deleted itself, exit 0") << QJsonObject{{"deleteSelf", true}, {"exit", 0}} << true << 0;
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("success") << QJsonObject{{"pace", 0}} << true << 0 << "succeeded";
+        QTest::newRow("failed stage") << QJsonObject{{"failStage", "fetch"}, {"exit", 3}} << false << 3 << "failed";
+        QTest::newRow("script deleted itself") << QJsonObject{{"deleteSelf", true}, {"exit", 1}} << false << -2
+                                               << "scriptGone";
+        QTest::newRow("script deleted itself, exit 0") << QJsonObject{{"deleteSelf", true}, {"exit", 0}} << true << 0
+                                                       << "succeeded";
     }
     void exitCodes()
     {
         QFETCH(QJsonObject, behaviour);
         QFETCH(bool, ok);
         QFETCH(int, code);
+        QFETCH(QString, ending);
         TestCheckout checkout;
         prepare(checkout, behaviour);
         InstallerBackend backend(checkout.root());
@@ -160,6 +203,8 @@ private slots:
         QCOMPARE(recorder.events.last(), QStringLiteral("finished:%1/%2").arg(ok ? "true" : "false").arg(code));
         QCOMPARE(recorder.events.at(recorder.events.size() - 2), "running:false");
         QCOMPARE(recorder.finishedCount, 1);
+        QCOMPARE(backend.ending(), ending);
+        QCOMPARE(backend.exitCode(), code);
     }
 
     void scriptMissingAtStart()
@@ -180,6 +225,7 @@ private slots:
         QVERIFY(recorder.waitFinished());
         QCOMPARE(recorder.events, QStringList{"finished:false/-2"});
         QCOMPARE(backend.stages(), "tools");
+        QCOMPARE(backend.ending(), "scriptGone");
     }
 
     void powerShellMissing()
@@ -200,6 +246,7 @@ private slots:
         QVERIFY(recorder.events.at(1).size() > 4);
         QCOMPARE(recorder.events.mid(2), (QStringList{"running:false", "finished:false/-1"}));
         QVERIFY(!backend.running());
+        QCOMPARE(backend.ending(), "failed");
     }
 
     void refusalsWhileBusy()
@@ -247,6 +294,8 @@ private slots:
         QCOMPARE(recorder.events.last().section('/', 0, 0), "finished:false");
         QVERIFY(recorder.events.last() != "finished:false/0");
         QVERIFY(!backend.running());
+        // A cancel the player asked for is not a failure.
+        QCOMPARE(backend.ending(), "cancelled");
         backend.cancel(); // nothing to cancel any more
     }
 
@@ -284,11 +333,38 @@ private slots:
         QVERIFY(backend.discScanReport().value("complete").toBool());
         QVERIFY(QFileInfo(backend.python()).isExecutable());
         QVERIFY(!backend.pgoApplied());
+        // The state the window binds to arrives from the reader thread after the run's end.
+        ESPERAR(backend.stateKnown() && backend.languagesState() == entries, 30000);
+        QVERIFY(!backend.pgoAppliedState());
 
         recorder.finishedCount = 0;
         QVERIFY(backend.run("tune", {}));
         QVERIFY(recorder.waitFinished());
         QVERIFY(backend.pgoApplied());
+        // Read again when this run ended.
+        ESPERAR(backend.pgoAppliedState(), 30000);
+        QCOMPARE(backend.languagesState(), backend.languages());
+    }
+
+    // A read asked for while one is going is made once more after it, and the state it brings
+    // is the newest.
+    void stateReadAgain()
+    {
+        TestCheckout checkout;
+        checkout.addGameToml();
+        InstallerBackend backend(checkout.root());
+        QSignalSpy changed(&backend, &InstallerBackend::buildStateChanged);
+        QSignalSpy read(&backend, &InstallerBackend::buildStateRead);
+        QVERIFY(!backend.stateKnown());
+        backend.refreshState();
+        checkout.write("data/needs-rebuild.txt", "1\n");
+        backend.refreshState();
+        ESPERAR(read.size() == 2, 30000);
+        QVERIFY(backend.stateKnown());
+        QVERIFY(backend.needsRebuildState());
+        QVERIFY(changed.size() >= 1);
+        QVERIFY(entregadoLoPendiente(&backend));
+        QCOMPARE(read.size(), 2);
     }
 };
 

@@ -1,5 +1,6 @@
 // Self-update through the stand-in pwsh and update.ps1: the check's answer taken from the last
 // output line, failures as an error map, and the detached apply that quits the launcher.
+#include "esperar.h"
 #include "installer_backend.h"
 #include "installer_test.h"
 
@@ -50,7 +51,7 @@ private slots:
         backend.checkUpdate();
         QVERIFY(answers.wait(30000));
         QCOMPARE(answers.at(0).at(0).toMap(), info);
-        QTRY_COMPARE(backend.findChildren<QProcess *>().size(), 0);
+        ESPERAR_IGUAL(backend.findChildren<QProcess *>().size(), 0, 15000);
     }
 
     void severalChecksAnswerEach()
@@ -62,7 +63,7 @@ private slots:
         QSignalSpy answers(&backend, &InstallerBackend::updateChecked);
         backend.checkUpdate();
         backend.checkUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 30000);
+        ESPERAR_IGUAL(answers.count(), 2, 30000);
         QCOMPARE(answers.at(1).at(0).toMap().value("version").toString(), "0.6.1");
     }
 
@@ -78,7 +79,7 @@ private slots:
         backend.checkUpdate();
         qputenv("PATH", path);
         // The process that could not start is gone: nothing is left that could answer.
-        QTRY_COMPARE(backend.findChildren<QProcess *>().size(), 0);
+        ESPERAR_IGUAL(backend.findChildren<QProcess *>().size(), 0, 15000);
         QCOMPARE(answers.count(), 0);
     }
 

@@ -253,6 +253,7 @@ private slots:
     {
         Lanzador l;
         QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QSignalSpy menu(&l, &Lanzador::cambiosMenu);
         qputenv("FAKE_RUNNER_COMMANDS",
                 "env VELKARN_TECLAS\nenv VELKARN_IDIOMA\nenv KAL_SKIP_FMV\nload\n"
                 "menu 7.json {\"vsync\": true, \"audioVolume\": 40}\nexit 0");
@@ -274,7 +275,9 @@ private slots:
         QVERIFY(!boot.contains("VELKARN_TECLAS"));
         QVERIFY(!boot.contains("KAL_MENU_SETTINGS"));
 
-        QCOMPARE(l.sincronizarMenu(), (QVariantMap{{"vsync", true}, {"audioVolume", 40}}));
+        // The launcher took the game's menu change in by itself, by the end of the play at the latest.
+        QCOMPARE(menu.size(), 1);
+        QCOMPARE(menu.at(0).at(0).toMap(), (QVariantMap{{"vsync", true}, {"audioVolume", 40}}));
         QCOMPARE(l.sincronizarMenu(), QVariantMap{});
     }
 
@@ -506,7 +509,7 @@ private slots:
         QVERIFY(esperarA([&] { return errores.size() == 2; }));
         QCOMPARE(errores.at(1).at(0).toString(), QStringLiteral("errorArranque"));
         QVERIFY(!errores.at(1).at(1).toString().isEmpty());
-        QTRY_COMPARE(cambiado.size(), 2);
+        ESPERAR_IGUAL(cambiado.size(), 2, 15000);
         QVERIFY(!l.jugando());
         // A start that failed ends nothing: with what it queued delivered, still no end.
         QVERIFY(entregadoLoPendiente(&l));

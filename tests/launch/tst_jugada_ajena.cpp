@@ -4,6 +4,7 @@
 // sees the play, refuses what must not overlap it (a second game, a copy of the card, a
 // restore), hands the slot and the marks to that play, stops it, follows it to its end, and
 // then does everything again as usual.
+#include "esperar.h"
 #include "card_image.h"
 #include "lanzador.h"
 #include "session_diagnostics.h"
@@ -265,16 +266,18 @@ private slots:
 
     // The other launcher's play is killed: the lock goes with kal-session, so this launcher sees
     // the end at once, leaves the unfinished session alone and plays again. The game's menu
-    // changes of that play were taken in while it ran.
+    // changes made after the other launcher closed are taken in by this one while the play runs.
     void otroLanzadorMuere()
     {
-        jugarEnOtroLanzador("menu 3.json {\"audioVolume\": 35}\nprint waiting\nforever");
+        jugarEnOtroLanzador("print waiting\nsleep 1500\nmenu 3.json {\"audioVolume\": 35}\nforever");
         if (QTest::currentTestFailed())
             return;
         Lanzador b;
         QSignalSpy cambiado(&b, &Lanzador::jugandoCambiado);
+        QSignalSpy menu(&b, &Lanzador::cambiosMenu);
         QVERIFY(b.jugando());
-        QCOMPARE(b.sincronizarMenu(), (QVariantMap{{"audioVolume", 35}}));
+        ESPERAR(menu.size() == 1, kEspera);
+        QCOMPARE(menu.at(0).at(0).toMap(), (QVariantMap{{"audioVolume", 35}}));
 
         const QJsonObject jugada = SessionDiagnostics::runningPlay(registros(b)).value_or(QJsonObject());
         const qint64 sesion = jugada.value("pid").toInteger();

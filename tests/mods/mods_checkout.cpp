@@ -47,6 +47,11 @@ ModsCheckout::ModsCheckout()
     QDir::setCurrent(root());
 }
 
+Checkout ModsCheckout::aqui()
+{
+    return Checkout::at(QDir::currentPath());
+}
+
 ModsCheckout::~ModsCheckout()
 {
     QDir::setCurrent(m_previousDir);

@@ -1,12 +1,13 @@
 // ModsCheckout: a test checkout with the stand-in mod tool installed as
 // tools/mods/kal_mods_cli.py, helpers to lay out installed mods, profiles and the tool's
 // state, to choose the tool's misbehaviour and to read back the commands it was run with.
-// The process's current directory is moved into the checkout, where ModsModel finds its root
-// when no InstallerBackend is given. The first checkout of a process puts a link to the
+// The process's current directory is moved into the checkout, so that `aqui()` names the
+// newest one. The first checkout of a process puts a link to the
 // machine's real python3 first on PATH (see mods_checkout.cpp).
 #pragma once
 
 #include "checkout.h"
+#include "game_checkout.h"
 #include "mods_model.h"
 
 #include <QJsonObject>
@@ -18,6 +19,8 @@ class ModsCheckout : public TestCheckout
 {
 public:
     ModsCheckout();
+    // The checkout value of the current directory: the checkout made last.
+    static Checkout aqui();
     ~ModsCheckout();
 
     QString modsDir() const { return path(QStringLiteral("data/mods")); }

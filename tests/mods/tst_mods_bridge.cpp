@@ -57,18 +57,16 @@ private slots:
 void TestModsBridge::rootSearch()
 {
     ModsCheckout checkout;
-    // Without an installer and without engine/runtime.toml above the program: the current folder.
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QCOMPARE(model.repoRoot(), checkout.root());
     QCOMPARE(model.modsDir(), checkout.root() + "/data/mods");
     QCOMPARE(model.cli(), checkout.root() + "/tools/mods/kal_mods_cli.py");
     QVERIFY(model.pythonReady());
 
-    // The installer's root wins over the current folder: the tool runs in that checkout.
+    // The checkout it is given wins over the current folder: the tool runs in that checkout.
     ModsCheckout otra;
     QDir::setCurrent(checkout.root());
-    InstallerBackend installer(otra.root());
-    ModsModel conInstalador(&installer);
+    ModsModel conInstalador(Checkout::at(otra.root()));
     QCOMPARE(conInstalador.repoRoot(), otra.root());
     QCOMPARE(conInstalador.modsDir(), otra.root() + "/data/mods");
     QVERIFY(conInstalador.ejecutar({"status", "--json"}, 20000).ok);
@@ -111,7 +109,7 @@ void TestModsBridge::interpreterSearch()
     }
 
     auto comprobar = [&] {
-        ModsModel model(nullptr);
+        ModsModel model(ModsCheckout::aqui());
         if (expected == QLatin1String("none")) {
             QVERIFY(!model.pythonReady());
             QVERIFY(model.python().isEmpty());
@@ -176,7 +174,7 @@ void TestModsBridge::ejecutarJudgesTheOutcome()
 
     ModsCheckout checkout;
     checkout.setControl({{"list", behaviour}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     const ModsModel::Salida salida = model.ejecutar({"list", "-p", "launcher", "--json"}, 20000);
     QCOMPARE(salida.ok, ok);
     QCOMPARE(salida.codigo, codigo);
@@ -191,7 +189,7 @@ void TestModsBridge::ejecutarTimeoutKillsTheTool()
     ModsCheckout checkout;
     // The tool sleeps far past the limit.
     checkout.write("tools/mods/standin-control.json", "{\"list\": {\"sleep\": 60}}");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     const ModsModel::Salida salida = model.ejecutar({"list", "-p", "launcher", "--json"}, 400);
     QVERIFY(!salida.ok);
     QCOMPARE(salida.codigo, -1);
@@ -210,7 +208,7 @@ void TestModsBridge::ejecutarLauncherTexts()
     {
         ModsCheckout checkout;
         QFile::remove(checkout.path("tools/mods/kal_mods_cli.py"));
-        ModsModel model(nullptr);
+        ModsModel model(ModsCheckout::aqui());
         const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
         QVERIFY(!salida.ok);
         QCOMPARE(salida.codigo, -1);
@@ -219,7 +217,7 @@ void TestModsBridge::ejecutarLauncherTexts()
     {
         ModsCheckout checkout;
         sinPath([&] {
-            ModsModel model(nullptr);
+            ModsModel model(ModsCheckout::aqui());
             const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
             QVERIFY(!salida.ok);
             QCOMPARE(salida.error, QStringLiteral("Python 3.11+ was not found."));
@@ -230,7 +228,7 @@ void TestModsBridge::ejecutarLauncherTexts()
         // The portable interpreter vanishes after the model chose it: Python cannot start.
         ModsCheckout checkout;
         const QString portatil = checkout.writeExecutable("data/_tools/python/bin/python3", "#!/bin/sh\n");
-        ModsModel model(nullptr);
+        ModsModel model(ModsCheckout::aqui());
         QCOMPARE(model.python(), portatil);
         QVERIFY(QFile::remove(portatil));
         const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);

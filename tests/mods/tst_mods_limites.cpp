@@ -19,7 +19,7 @@ void TestModsLimites::timedOutOperationClearsBusy()
 {
     ModsCheckout checkout;
     checkout.setControl({{"profiles", QJsonObject{{"sleep", 120}}}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy profilesSpy(&model, &ModsModel::profilesChanged);
     const QVariantMap r = model.crearPerfil("slow", QString());

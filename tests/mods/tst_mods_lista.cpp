@@ -87,7 +87,7 @@ void TestModsLista::activeProfileFile()
     ModsCheckout checkout;
     if (content != "<none>")
         checkout.write("data/mods/active-profile.txt", content);
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QCOMPARE(model.profile(), profile);
 }
 
@@ -95,7 +95,7 @@ void TestModsLista::constructionRunsNothing()
 {
     ModsCheckout checkout;
     checkout.addMod("a");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QVERIFY(model.mods().isEmpty());
     QVERIFY(model.profiles().isEmpty());
     QVERIFY(checkout.calls().isEmpty());
@@ -136,7 +136,7 @@ void TestModsLista::records()
     ModsCheckout checkout;
     checkout.addMod("m", manifest);
     checkout.addMod("other", QJsonObject{{"author", "Ana"}, {"capabilities", QJsonArray{"vfs"}}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy modsSpy(&model, &ModsModel::modsChanged);
     model.refresh();
@@ -184,7 +184,7 @@ void TestModsLista::requiresRebuild()
     checkout.addMod("a", QJsonObject{{"capabilities", QJsonArray{"vfs"}}});
     checkout.addMod("p", QJsonObject{{"capabilities", QJsonArray{"vfs", "data_patch"}}});
     checkout.setEnabled("launcher", enabled);
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     model.refresh();
     QCOMPARE(model.requiresRebuild(), requiresRebuild);
     QCOMPARE(model.enabledCount(), enabledCount);
@@ -223,7 +223,7 @@ void TestModsLista::activeFromState()
     checkout.setEnabled("beta", {});
     checkout.write("data/mods/state.json", state);
     checkout.write("data/mods/active-profile.txt", profile.toUtf8());
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QCOMPARE(model.profile(), profile);
     model.refresh();
     QVERIFY2(model.lastError().isEmpty(), qPrintable(model.lastError()));
@@ -250,7 +250,7 @@ void TestModsLista::refreshFailures()
 
     ModsCheckout checkout;
     checkout.addMod("a");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     model.refresh();
     QCOMPARE(model.mods().size(), 1);
 
@@ -279,7 +279,7 @@ void TestModsLista::statusFailureIsSilent()
     ModsCheckout checkout;
     checkout.addMod("a");
     checkout.setControl({{"status", QJsonObject{{"stdout", R"({"stale": true, "state": {}})"}}}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     model.refresh();
     QVERIFY(model.stale());
 
@@ -300,9 +300,9 @@ void TestModsLista::refreshWithoutPython()
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir vacio;
     qputenv("PATH", vacio.path().toLocal8Bit());
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
+    QVERIFY(!model.pythonReady()); // the interpreter is chosen when first needed: here, without one
     qputenv("PATH", path);
-    QVERIFY(!model.pythonReady());
     BusyWatch busy(model);
     QSignalSpy stateSpy(&model, &ModsModel::stateChanged);
     model.refresh();
@@ -316,7 +316,7 @@ void TestModsLista::refreshWhileBusyDoesNothing()
 {
     ModsCheckout checkout;
     checkout.addMod("a");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QSignalSpy modsSpy(&model, &ModsModel::modsChanged);
     QSignalSpy stateSpy(&model, &ModsModel::stateChanged);
     int reentradas = 0;
@@ -343,7 +343,7 @@ void TestModsLista::setEnabledOne()
     ModsCheckout checkout;
     checkout.addMod("a");
     checkout.addMod("b");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     model.refresh();
     checkout.clearCalls();
 
@@ -365,7 +365,7 @@ void TestModsLista::setEnabledRefusals()
     ModsCheckout checkout;
     checkout.addMod("good");
     checkout.addMod("bad", QJsonObject{{"valid", false}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     model.refresh();
     checkout.clearCalls();
 
@@ -397,7 +397,7 @@ void TestModsLista::setEnabledBatch()
     checkout.addMod("a");
     checkout.addMod("b");
     checkout.addMod("c");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     model.refresh();
     checkout.clearCalls();
 
@@ -454,7 +454,7 @@ void TestModsLista::diagnosticsLimit()
 
     ModsCheckout checkout;
     checkout.setControl({{"plan", QJsonObject{{"extra", extra}}}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QSignalSpy spy(&model, &ModsModel::diagnosticsChanged);
     const QVariantMap result = model.analizar();
     QVERIFY2(result.value("ok").toBool(), qPrintable(result.value("error").toString()));

@@ -53,7 +53,7 @@ private slots:
 void TestModsPerfiles::switchToCurrentRunsNothing()
 {
     ModsCheckout checkout;
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QSignalSpy spy(&model, &ModsModel::profileChanged);
     QCOMPARE(model.cambiarPerfil("launcher").value("ok").toBool(), true);
     QCOMPARE(model.cambiarPerfil(QString()).value("ok").toBool(), false);
@@ -91,7 +91,7 @@ void TestModsPerfiles::switchRemovesAStagedPlan()
         checkout.write("data/mods/state.json", state);
     if (deactivationFails)
         checkout.setControl({{"deactivate", QJsonObject{{"stderr", "staging folder in use"}, {"exit", 1}}}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy spy(&model, &ModsModel::profileChanged);
     const QVariantMap result = model.cambiarPerfil("beta");
@@ -120,7 +120,7 @@ void TestModsPerfiles::switchRemovesAStagedPlan()
     QVERIFY(!model.active());
 
     // The next start remembers the profile.
-    ModsModel again(nullptr);
+    ModsModel again(ModsCheckout::aqui());
     QCOMPARE(again.profile(), QStringLiteral("beta"));
 }
 
@@ -129,7 +129,7 @@ void TestModsPerfiles::createProfile()
     ModsCheckout checkout;
     checkout.addMod("a");
     checkout.setEnabled("launcher", {"a"});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy spy(&model, &ModsModel::profilesChanged);
 
@@ -163,7 +163,7 @@ void TestModsPerfiles::deleteProfile()
     checkout.setEnabled("b", {});
     checkout.setEnabled("c", {});
     checkout.write("data/mods/active-profile.txt", "b");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QCOMPARE(model.profile(), QStringLiteral("b"));
     BusyWatch busy(model);
     QSignalSpy profileSpy(&model, &ModsModel::profileChanged);
@@ -252,7 +252,7 @@ void TestModsPerfiles::droppedPackages()
         QDir().mkpath(paquetes);
     }
 
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     const QVariantMap r = model.importarArchivos({ruta});
     QVERIFY(busy.settled());
@@ -288,7 +288,7 @@ void TestModsPerfiles::droppedMixture()
     const QString malo = checkout.write(drops.path() + "/readme.md", "text");
     const QString otro = checkout.write(drops.path() + "/pack/mod.json", R"({"id": "pack"})");
     const QString falta = drops.path() + "/nothing";
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     const QVariantMap r = model.importarArchivos({malo, bueno, falta, QFileInfo(otro).path()});
     QCOMPARE(r.value("ok").toBool(), true);
     QCOMPARE(r.value("installed").toInt(), 2);
@@ -346,7 +346,7 @@ void TestModsPerfiles::importThroughTheTool()
     QTemporaryDir dir;
     const QString carpeta = dir.path() + "/my mod";
     checkout.write(carpeta + "/mod.json", R"({"id": "mine", "version": "1"})");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
 
     QVariantMap r = model.importar(dir.path() + "/nowhere", false);
@@ -401,7 +401,7 @@ void TestModsPerfiles::exportMod()
     ModsCheckout checkout;
     checkout.addMod("hud");
     checkout.setControl(control);
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy stateSpy(&model, &ModsModel::stateChanged);
     const QVariantMap r = model.exportar(key);
@@ -424,7 +424,7 @@ void TestModsPerfiles::exportMod()
 void TestModsPerfiles::packagesFolderReadme()
 {
     ModsCheckout checkout;
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     // Without a GUI application nothing is opened; the folder and its README are still made.
     model.abrirCarpeta();
     QCOMPARE(leer(checkout.path("data/mods/mods/README.txt")),

@@ -70,7 +70,7 @@ void TestModsPreparacion::nothingEnabled()
 {
     ModsCheckout checkout;
     checkout.addMod("a");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     const QVariantMap r = preparar(model);
     QVERIFY(busy.settled());
@@ -107,7 +107,7 @@ void TestModsPreparacion::nothingEnabledRemovesTheProfilesPlan()
     checkout.setEnabled(stagedBy, {"a"});
     checkout.write("data/mods/active-profile.txt", stagedBy.toUtf8());
     {
-        ModsModel first(nullptr);
+        ModsModel first(ModsCheckout::aqui());
         QVERIFY(preparar(first).value("ok").toBool());
     }
     QCOMPARE(estado(checkout).value("profile").toString(), stagedBy);
@@ -116,7 +116,7 @@ void TestModsPreparacion::nothingEnabledRemovesTheProfilesPlan()
     checkout.setEnabled("launcher", {});
     checkout.clearCalls();
 
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     const QVariantMap r = preparar(model);
     QVERIFY(busy.settled());
@@ -146,7 +146,7 @@ void TestModsPreparacion::stagesTheEnabledMods()
                                        {"patches", QJsonArray{QJsonObject{{"file", "a.dat"}, {"offset", 4}}}},
                                        {"warnings", QJsonArray{diag("warning", "old format")}}});
     checkout.setEnabled("launcher", {"hud", "fix"});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     model.refresh();
     QVERIFY(model.stale() == false);
     checkout.clearCalls();
@@ -218,7 +218,7 @@ void TestModsPreparacion::labels()
         ids << id;
     }
     checkout.setEnabled("launcher", ids);
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     const QVariantMap r = preparar(model);
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
     QCOMPARE(r.value("applied").toInt(), count);
@@ -242,7 +242,7 @@ void TestModsPreparacion::environmentFromThePlan()
                                                  {"KAL_MOD_VFSEXTRA", "kept"},
                                                  {"KAL_TEXTURE_PACK", "/mine"}}}});
     checkout.setEnabled("launcher", {"a"});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     const QVariantMap r = preparar(model);
     QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
     const QVariantMap env = r.value("env").toMap();
@@ -268,7 +268,7 @@ void TestModsPreparacion::refusedVariables()
                                        {"warnings", QJsonArray{diag("warning", "old format")}}});
     checkout.addMod("voces", QJsonObject{{"env", QJsonObject{{"LD_PRELOAD", QJsonObject{{"value", "/tmp/evil.so"}}}}}});
     checkout.setEnabled("launcher", {"hud", "voces"});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
 
     const QStringList esperados = {
         QStringLiteral("The mod \"hud\" may not set KAL_MC0; the variable was left out."),
@@ -321,7 +321,7 @@ void TestModsPreparacion::texturePack()
     checkout.addMod("tex", QJsonObject{{"type", "texture-pack"},
                                        {"env", QJsonObject{{"KAL_TEXTURE_PACK", "/elsewhere"}}}});
     checkout.setEnabled("launcher", {"tex"});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
 
     // Together with the launcher's own texture pack: refused before anything is staged.
     BusyWatch busy(model);
@@ -393,7 +393,7 @@ void TestModsPreparacion::failures()
     checkout.addMod("a", manifest);
     checkout.setEnabled("launcher", {"a"});
     checkout.setControl(control);
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     const QVariantMap r = preparar(model);
     QVERIFY(busy.settled());
@@ -416,7 +416,7 @@ void TestModsPreparacion::refusedWhileBusyOrWithoutPython()
     checkout.addMod("a");
     checkout.setEnabled("launcher", {"a"});
     {
-        ModsModel model(nullptr);
+        ModsModel model(ModsCheckout::aqui());
         QVariantMap dentroPreparar;
         QVariantMap dentroAnalizar;
         bool dentroDescartar = true;
@@ -439,7 +439,8 @@ void TestModsPreparacion::refusedWhileBusyOrWithoutPython()
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir vacio;
     qputenv("PATH", vacio.path().toLocal8Bit());
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
+    QVERIFY(!model.pythonReady()); // the interpreter is chosen when first needed: here, without one
     qputenv("PATH", path);
     BusyWatch busy(model);
     QCOMPARE(preparar(model).value("error").toString(), QStringLiteral("Python 3.11+ was not found."));
@@ -454,7 +455,7 @@ void TestModsPreparacion::analizar()
     checkout.addMod("b", QJsonObject{{"files", QJsonObject{{"x.bin", "2"}}}, {"capabilities", QJsonArray{"data_patch"}}});
     checkout.addMod("c", QJsonObject{{"exclude", "wrong region"}});
     checkout.setEnabled("launcher", {"a", "b", "c"});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     const QVariantMap r = model.analizar();
     QVERIFY(busy.settled());
@@ -497,7 +498,7 @@ void TestModsPreparacion::analizarFailures()
 
     ModsCheckout checkout;
     checkout.setControl(control);
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     const QVariantMap r = model.analizar();
     QVERIFY(busy.settled());
@@ -516,7 +517,7 @@ void TestModsPreparacion::descartar()
     ModsCheckout checkout;
     checkout.addMod("a", QJsonObject{{"files", QJsonObject{{"x.bin", "1"}}}});
     checkout.setEnabled("launcher", {"a"});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     QVERIFY(preparar(model).value("ok").toBool());
     model.refresh();
     QVERIFY(model.active());
@@ -540,7 +541,7 @@ void TestModsPreparacion::descartarClearsAnotherProfilesPlan()
     checkout.setEnabled("beta", {});
     checkout.write("data/mods/state.json",
                    R"({"activePlan": {"planId": "p"}, "staging": "/s", "profile": "beta"})");
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QVERIFY(model.descartar());
     QVERIFY(busy.settled());
@@ -556,7 +557,7 @@ void TestModsPreparacion::descartarFailureStaysVisible()
 {
     ModsCheckout checkout;
     checkout.setControl({{"deactivate", QJsonObject{{"stderr", "staging folder in use"}, {"exit", 1}}}});
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QVERIFY(!model.descartar());
     QVERIFY(busy.settled());

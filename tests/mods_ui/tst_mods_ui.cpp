@@ -156,7 +156,7 @@ protected:
     {
         lanzador = std::make_unique<Lanzador>();
         installer = std::make_unique<InstallerBackend>(raiz);
-        modeloMods = std::make_unique<ModsModel>(installer.get());
+        modeloMods = std::make_unique<ModsModel>(installer->checkout());
         mando = std::make_unique<Mando>();
         QVERIFY(modeloMods->pythonReady());
         motor = std::make_unique<QQmlApplicationEngine>();

@@ -22,14 +22,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &condition, int ms = 30000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(condition, ms);
 }
 
 bool alive(qint64 pid)

@@ -1,5 +1,6 @@
 // The Linux readers of process and machine samples, against fixture trees shaped like /proc and
 // /sys, and against a real child process.
+#include "esperar.h"
 #include "platform/process_samples.h"
 #include "session_fixtures.h"
 
@@ -110,7 +111,7 @@ void ProcessSamplesTest::liveChildProcess()
     QVERIFY(child.waitForStarted());
     platform::ProcessProbe probe;
     QVERIFY(probe.open(child.processId()));
-    QTRY_VERIFY_WITH_TIMEOUT(probe.io() && probe.io()->writeBytes >= 20000000, 20000);
+    ESPERAR(probe.io() && probe.io()->writeBytes >= 20000000, 20000);
     const auto memory = probe.memory();
     QVERIFY(memory);
     QVERIFY(memory->workingSetBytes > 0);

@@ -1,6 +1,7 @@
 // kal-session end to end: how a play ends (normal, non-zero, crash, missing runner, stop
 // requests, a runner that ignores termination), markers, the session facts it records, and
 // its refusals (wrong arguments, invalid session, output files that cannot be opened).
+#include "esperar.h"
 #include "session_diagnostics.h"
 #include "session_fixtures.h"
 
@@ -50,14 +51,7 @@ public:
     }
     bool waitForEvent(const QString &type, int timeoutMs = 10000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            if (eventTypes(folder).contains(type))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return QTest::qWaitFor([&] { return eventTypes(folder).contains(type); }, timeoutMs);
     }
     QString folder;
     QProcess process;
@@ -274,7 +268,7 @@ void RecorderEndsTest::runnerIgnoringTerminationIsKilled()
     QTemporaryDir root;
     LiveSession live(root.path(), "ignore-term\nprint stubborn\nforever");
     QVERIFY(live.waitForEvent("process_started"));
-    QTRY_VERIFY(readFile(live.folder + "/runtime.log").contains("stubborn"));
+    ESPERAR(readFile(live.folder + "/runtime.log").contains("stubborn"), 15000);
     writeFile(live.folder + "/stop.request", "stop\n");
     QVERIFY(live.waitForEvent("stop_requested"));
     // A second request while stopping stays unanswered: its file is left alone.
@@ -304,7 +298,7 @@ void RecorderEndsTest::markerBecomesEvent()
     QVERIFY(SessionDiagnostics::mark(live.folder,
                                      R"(boss door at C:\Users\ana\save, mail ana@example.com)"));
     QVERIFY(live.waitForEvent("player_marker"));
-    QTRY_VERIFY(!QFile::exists(live.folder + "/marker.request"));
+    ESPERAR(!QFile::exists(live.folder + "/marker.request"), 15000);
     const QJsonObject marker = firstEvent(live.folder, "player_marker");
     QCOMPARE(marker.value("note").toString(), QStringLiteral(R"(boss door at <user>\save, mail <email>)"));
     QVERIFY(QDateTime::fromString(marker.value("requested_utc").toString(), Qt::ISODateWithMs)

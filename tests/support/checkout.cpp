@@ -1,6 +1,6 @@
 #include "checkout.h"
 
-#include "lanzador.h"
+#include "build_config.h"
 #include "platform/pipeline.h"
 
 #include <QCryptographicHash>
@@ -96,7 +96,7 @@ QByteArray TestCheckout::validElf(int size)
     quint32 fold = 0;
     for (int i = 0; i + 4 < size; i += 4)
         fold ^= qFromLittleEndian<quint32>(p + i);
-    qToLittleEndian<quint32>(fold ^ Lanzador::kHuellaEjecutable, p + size - 4);
+    qToLittleEndian<quint32>(fold ^ quint32(KAL_EXPECTED_ELF_FOLD), p + size - 4);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "entrada_real.h"
 
 #include "platform/platform.h"
+#include "primer_cuadro.h"
 
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -69,5 +70,8 @@ QQuickWindow *cargarVentanaLanzador(QQmlApplicationEngine &motor, QObject *lanza
     contexto->setContextProperty(QStringLiteral("pestanaInicial"), pestana);
     contexto->setContextProperty(QStringLiteral("idiomaCaptura"), idioma);
     motor.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
-    return motor.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(motor.rootObjects().first());
+    auto *ventana = motor.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(motor.rootObjects().first());
+    // As kal-launcher does: the build's state is read after the first frame.
+    trasPrimerCuadro(ventana, [installer]() { QMetaObject::invokeMethod(installer, "refreshState"); });
+    return ventana;
 }

@@ -26,7 +26,7 @@
 // that a failure prints both values.
 #define ESPERAR_IGUAL(actual, esperado, ms) \
     do { \
-        QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool((actual) == (esperado)); }, ms); \
+        (void)QTest::qWaitFor([&]() { return QTest::currentTestFailed() || bool((actual) == (esperado)); }, ms); \
         QCOMPARE(actual, esperado); \
     } while (false)
 

@@ -3,6 +3,8 @@
 // temporary test checkout. Settings and data go to a temporary home.
 #include "checkout.h"
 #include "installer_backend.h"
+
+#include <QSignalSpy>
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
@@ -94,8 +96,13 @@ public slots:
             QDir::setCurrent(checkout->root());
             lanzador = std::make_unique<Lanzador>();
             installer = std::make_unique<InstallerBackend>(checkout->root(), nullptr);
-            modeloMods = std::make_unique<ModsModel>(installer.get());
+            modeloMods = std::make_unique<ModsModel>(installer->checkout());
             mando = std::make_unique<Mando>();
+            // The build's state, as the window has it once its first frame is shown.
+            QSignalSpy leido(installer.get(), &InstallerBackend::buildStateRead);
+            installer->refreshState();
+            if (!leido.wait(30000))
+                qFatal("the build's state was not read");
         }
         QQmlContext *contexto = engine->rootContext();
         contexto->setContextProperty(QStringLiteral("lanzador"), lanzador.get());

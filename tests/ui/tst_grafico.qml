@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Velkarn
-import "../../ui/Grafico.js" as G
+import "../../ui/reglas/Grafico.js" as G
 
 // The Graphics and Performance pages on a real settings record: the option lists built from the
 // display, the disabled resolution outside windowed mode, the quick profiles and their matching.
@@ -242,12 +242,12 @@ TestCase {
     function test_adaptadores() {
         Tema.idioma = "en";
         const opciones = G.opcionesGpu([{ id: "pci:0000:01:00.0", fabricante: "AMD", nombre: "Radeon RX 6600", tipo: "dedicada" }],
-                                       "linux", Tema.t);
+                                       { tarjetasPorPreferencia: false }, Tema.t);
         compare(opciones.length, 2);
         compare(opciones[0].valor, "auto");
         compare(opciones[1].texto, "AMD Radeon RX 6600");
         compare(opciones[1].detalle, Tema.t("dedicada") + "  ·  pci:0000:01:00.0");
-        const win = G.opcionesGpu([{ id: "ahorro" }, { id: "rendimiento" }], "windows", Tema.t);
+        const win = G.opcionesGpu([{ id: "ahorro" }, { id: "rendimiento" }], { tarjetasPorPreferencia: true }, Tema.t);
         compare(textos(win).slice(1), [Tema.t("gpuAhorro"), Tema.t("gpuRendimiento")]);
     }
 }

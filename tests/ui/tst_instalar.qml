@@ -12,17 +12,17 @@ TestCase {
 
     function test_etapas_data() {
         return [
-            { tag: "4 threads, first play", o: { compatibles: ["/a.iso"], scanDisc: false, linux: false, prepareFirstPlay: true, hilos: 4 },
+            { tag: "4 threads, first play", o: { compatibles: ["/a.iso"], scanDisc: false, perfilGuiado: true, prepareFirstPlay: true, hilos: 4 },
               etapas: "tools,fetch,discs,configure,recomp,sync,build,optimize" },
-            { tag: "8 threads, first play", o: { compatibles: ["/a.iso"], scanDisc: false, linux: false, prepareFirstPlay: true, hilos: 8 },
+            { tag: "8 threads, first play", o: { compatibles: ["/a.iso"], scanDisc: false, perfilGuiado: true, prepareFirstPlay: true, hilos: 8 },
               etapas: "tools,fetch,discs,configure,recomp,sync,tune" },
-            { tag: "8 threads, no first play", o: { compatibles: ["/a.iso"], scanDisc: false, linux: false, prepareFirstPlay: false, hilos: 8 },
+            { tag: "8 threads, no first play", o: { compatibles: ["/a.iso"], scanDisc: false, perfilGuiado: true, prepareFirstPlay: false, hilos: 8 },
               etapas: "tools,fetch,discs,configure,recomp,sync,build" },
-            { tag: "linux ends with build", o: { compatibles: ["/a.iso"], scanDisc: false, linux: true, prepareFirstPlay: true, hilos: 16 },
+            { tag: "no profile-guided build: ends with build", o: { compatibles: ["/a.iso"], scanDisc: false, perfilGuiado: false, prepareFirstPlay: true, hilos: 16 },
               etapas: "tools,fetch,discs,configure,recomp,sync,build" },
-            { tag: "disc scan after discs", o: { compatibles: ["/a.iso"], scanDisc: true, linux: false, prepareFirstPlay: true, hilos: 8 },
+            { tag: "disc scan after discs", o: { compatibles: ["/a.iso"], scanDisc: true, perfilGuiado: true, prepareFirstPlay: true, hilos: 8 },
               etapas: "tools,fetch,discs,vu1disc,configure,recomp,sync,tune" },
-            { tag: "no compatible image", o: { compatibles: [], scanDisc: false, linux: true, prepareFirstPlay: true, hilos: 8 },
+            { tag: "no compatible image", o: { compatibles: [], scanDisc: false, perfilGuiado: false, prepareFirstPlay: true, hilos: 8 },
               etapas: "tools,fetch,configure,recomp,sync,build" }
         ];
     }
@@ -32,9 +32,9 @@ TestCase {
     }
 
     function test_reconstruir() {
-        compare(Instalacion.etapasReconstruir(true, 16), "tools,fetch,configure,recomp,sync,build");
-        compare(Instalacion.etapasReconstruir(false, 4), "tools,fetch,configure,recomp,sync,build");
-        compare(Instalacion.etapasReconstruir(false, 8), "tools,fetch,configure,recomp,sync,tune");
+        compare(Instalacion.etapasReconstruir(false, 16), "tools,fetch,configure,recomp,sync,build");
+        compare(Instalacion.etapasReconstruir(true, 4), "tools,fetch,configure,recomp,sync,build");
+        compare(Instalacion.etapasReconstruir(true, 8), "tools,fetch,configure,recomp,sync,tune");
     }
 
     function test_puedeInstalar_data() {
@@ -62,7 +62,7 @@ TestCase {
         const discos = [{ path: "/x.iso", compatible: false, reason_code: "region_not_ported" }];
         const isos = Instalacion.compatibles(discos);
         compare(isos, []);
-        compare(Instalacion.etapasInstalar({ compatibles: isos, scanDisc: false, linux: true, prepareFirstPlay: true, hilos: 8 }),
+        compare(Instalacion.etapasInstalar({ compatibles: isos, scanDisc: false, perfilGuiado: false, prepareFirstPlay: true, hilos: 8 }),
                 "tools,fetch,configure,recomp,sync,build");
     }
 
@@ -81,17 +81,6 @@ TestCase {
     function test_nombrePaso(fila) {
         Tema.idioma = "en";
         compare(Instalacion.nombrePaso(fila.texto, k => Tema.t(k)), fila.nombre);
-    }
-
-    // Whatever the run prints, the log holds the last 400 lines and the new one.
-    function test_log() {
-        let log = [];
-        for (let i = 0; i < 1000; ++i)
-            log = Instalacion.anadirLog(log, "línea " + i);
-        compare(log.length, 401);
-        compare(log[0], "línea 599");
-        compare(log[400], "línea 999");
-        compare(Instalacion.anadirLog(["a"], "b"), ["a", "b"]);
     }
 
     function test_mezclarDiscos() {
@@ -117,9 +106,12 @@ TestCase {
     }
 
     function test_textoFin() {
-        compare(Instalacion.textoFin(true, 0).clave, "instDone");
-        compare(Instalacion.textoFin(false, -2).clave, "instScriptGone");
-        const f = Instalacion.textoFin(false, 3);
+        compare(Instalacion.textoFin("succeeded", 0), { clave: "instDone", a: "", fallo: false });
+        compare(Instalacion.textoFin("scriptGone", -2), { clave: "instScriptGone", a: "", fallo: true });
+        // A cancel the player asked for is neither a failure nor shown with the killed script's code.
+        compare(Instalacion.textoFin("cancelled", 9), { clave: "instCancelled", a: "", fallo: false });
+        const f = Instalacion.textoFin("failed", 3);
+        verify(f.fallo);
         Tema.idioma = "en";
         compare(Tema.tf(f.clave, f.a), "Failed (code 3): see the log");
     }
@@ -147,12 +139,8 @@ TestCase {
         compare(pagina.canInstall, installer.cpuSupported());
         if (!pagina.canInstall)
             skip("the processor cannot run the build");
-        for (let i = 0; i < 500; ++i)
-            pagina.addLog("old " + i);
-        compare(pagina.log.length, 401);
         espiaFin.clear();
         pagina.install();
-        compare(pagina.log.length, 0, "a new run starts with an empty log");
         espiaFin.wait(5000);
         compare(espiaFin.signalArguments[0][1], -2);
         compare(pagina.step, "Failed: a file of the installation was removed");

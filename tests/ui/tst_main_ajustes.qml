@@ -44,7 +44,7 @@ TestCase {
     function test_declaracionIgualALosPredeterminados() {
         const s = registro();
         const claves = Object.keys(Juego.PREDETERMINADOS);
-        compare(claves.length, 80);
+        compare(claves.length, 81);
         for (const clave of claves) {
             verify(clave in s, clave);
             compare(s[clave], Juego.PREDETERMINADOS[clave], clave);
@@ -137,7 +137,7 @@ TestCase {
             else
                 compare(leido[clave], Juego.PREDETERMINADOS[clave], clave);
         }
-        compare(Juego.CONSERVADOS.length, 17);
+        compare(Juego.CONSERVADOS.length, 18);
     }
 
     function test_escala_data() {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Velkarn
-import "../../ui/Grafico.js" as G
+import "../../ui/reglas/Grafico.js" as G
 
 // The Saves page's own rules and its state without a chosen entry: origins, play time, titles
 // by language and empty lists.

@@ -200,7 +200,7 @@ TestCase {
             { tag: "fuera de la tabla", scan: 200, key: Qt.Key_M, mods: 0, linux: true, esperado: 77 },
             { tag: "sin código nativo", scan: 0, key: Qt.Key_Space, mods: 0, linux: true, esperado: 32 },
             { tag: "código 8", scan: 8, key: Qt.Key_Tab, mods: 0, linux: true, esperado: 258 },
-            { tag: "no Linux", scan: 24, key: Qt.Key_A, mods: 0, linux: false, esperado: 65 },
+            { tag: "no XKB codes", scan: 24, key: Qt.Key_A, mods: 0, linux: false, esperado: 65 },
             { tag: "tecla multimedia", scan: 0, key: Qt.Key_VolumeUp, mods: 0, linux: false, esperado: 0 }
         ];
     }

@@ -26,7 +26,9 @@ TestCase {
         compare(Tema.fuenteCuerpo, Qt.application.font.family);
     }
 
-    function test_sinIconosEnLinux() {
+    function test_sinFuenteDeIconosNoHayIconos() {
+        // The icon font is not installed on the test machine.
+        verify(Qt.fontFamilies().indexOf(Tema.fuenteIconos) < 0);
         compare(Tema.hayIconos, false);
     }
 

@@ -21,8 +21,6 @@ namespace {
 const QStringList kIdiomas = {QStringLiteral("en"), QStringLiteral("pt"), QStringLiteral("es"),
                               QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("it"),
                               QStringLiteral("ru"), QStringLiteral("zh"), QStringLiteral("tr")};
-const QStringList kIdiomasPrincipales = {QStringLiteral("en"), QStringLiteral("es"),
-                                         QStringLiteral("pt"), QStringLiteral("tr")};
 
 // Action ids of the key map, in table order; the Teclas module's own table is added when it has one.
 const QStringList kAcciones = {
@@ -99,8 +97,8 @@ class TestClavesTextos : public QObject
 
 private:
     QQmlEngine motor;
-    QJSValue principal; // key -> { en, es, pt, tr }
-    QJSValue porIdioma; // fr, de, it, ru, zh -> (key -> text)
+    QJSValue principal; // key -> { en }
+    QJSValue porIdioma; // the eight other languages -> (key -> text)
     QStringList clavesDisenio;
     QStringList archivosLeidos;
     QSet<QString> usadas;
@@ -115,7 +113,7 @@ private:
     // The texts of `clave` that the catalogue holds for `idioma`, without any fallback.
     QString textoPropio(const QString &clave, const QString &idioma) const
     {
-        if (kIdiomasPrincipales.contains(idioma))
+        if (idioma == QLatin1String("en"))
             return texto(principal.property(clave).property(idioma));
         return texto(porIdioma.property(idioma).property(clave));
     }
@@ -138,7 +136,7 @@ private:
     QStringList accionesDelModulo()
     {
         QQmlComponent componente(&motor);
-        componente.setData("import QtQml\nimport \"Teclas.js\" as Teclas\n"
+        componente.setData("import QtQml\nimport \"reglas/Teclas.js\" as Teclas\n"
                            "QtObject { readonly property var acciones: Teclas.acciones }",
                            QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/tst_ui_textos_acciones.qml")));
         std::unique_ptr<QObject> objeto(componente.create());
@@ -160,7 +158,7 @@ private slots:
     {
         motor.addImportPath(QStringLiteral("qrc:/qt/qml"));
         auto objeto = crear("import QtQml\nimport Velkarn\n"
-                            "QtObject { readonly property var tablas: Textos.tablas }");
+                            "QtObject { readonly property var tablas: Textos.cargarTodas() }");
         QVERIFY2(objeto, "the Textos singleton of the Velkarn module could not be loaded");
         const QJSValue tablas = objeto->property("tablas").value<QJSValue>();
         principal = tablas.property(QStringLiteral("principal"));
@@ -183,7 +181,8 @@ private slots:
             QDirIterator it(raiz + carpeta, filtros, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString ruta = it.next();
-                if (ruta.startsWith(idiomasDir))
+                // The language tables hold texts, not lookups.
+                if (ruta.startsWith(idiomasDir) && ruta.endsWith(QLatin1String(".js")))
                     continue;
                 archivosLeidos << ruta;
                 usadas.unite(clavesDeFuente(leerArchivo(ruta), carpeta == QLatin1String("/src")));
@@ -246,7 +245,8 @@ private slots:
     void fuentesLeidas()
     {
         const QString raiz = QStringLiteral(KAL_SOURCE_DIR);
-        QVERIFY(archivosLeidos.contains(raiz + QStringLiteral("/ui/Textos.qml")));
+        QVERIFY(archivosLeidos.contains(raiz + QStringLiteral("/ui/idiomas/Textos.qml")));
+        QVERIFY(archivosLeidos.contains(raiz + QStringLiteral("/ui/paginas/PaginaMods.qml")));
         QVERIFY(archivosLeidos.contains(raiz + QStringLiteral("/src/main.cpp")));
         QCOMPARE(clavesDisenio.size(), 497);
         QCOMPARE(QSet<QString>(clavesDisenio.begin(), clavesDisenio.end()).size(), 497);
@@ -305,7 +305,8 @@ private slots:
             if (!propio.isEmpty() && placeholders(propio) != placeholders(ingles))
                 problemas << clave + QStringLiteral(" (placeholders differ)");
         }
-        if (!kIdiomasPrincipales.contains(idioma)) {
+        // A language's table only gives texts to keys of the English one.
+        if (idioma != QLatin1String("en")) {
             QJSValueIterator claves(porIdioma.property(idioma));
             while (claves.hasNext()) {
                 claves.next();

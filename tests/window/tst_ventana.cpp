@@ -31,6 +31,7 @@
 #include "entrada_real.h"
 #include "esperar.h"
 #include "private_display.h"
+#include "ventana_prueba.h"
 
 #include <QtTest>
 
@@ -106,54 +107,21 @@ private:
                                  checkout.path(QStringLiteral("data/kal1/discs/en/SCUS_904.21")));
         QDir::setCurrent(checkout.root());
 
-        QSettings almacen;
-        almacen.remove(QStringLiteral("ajustes"));
-        almacen.beginGroup(QStringLiteral("ajustes"));
-        for (auto it = ajustes.cbegin(); it != ajustes.cend(); ++it)
-            almacen.setValue(it.key(), it.value());
-        almacen.endGroup();
-        almacen.sync();
+        VentanaPrueba::ajustesIniciales(ajustes);
         if (antes)
             antes(checkout);
         if (QTest::currentTestFailed())
             return;
-
-        lanzador = std::make_unique<Lanzador>();
-        installer = std::make_unique<InstallerBackend>(checkout.root());
-        modeloMods = std::make_unique<ModsModel>(installer.get());
-        mando = std::make_unique<Mando>();
-        motor = std::make_unique<QQmlApplicationEngine>();
-        ventana = cargarVentanaLanzador(*motor, lanzador.get(), installer.get(), modeloMods.get(), mando.get(),
-                                        0, QStringLiteral("en"));
-        QVERIFY(ventana);
-        ventana->setPosition(0, 0);
-        QVERIFY(QTest::qWaitForWindowExposed(ventana));
-        QCOMPARE(ventana->property("pagina").toInt(), 0);
+        v.abrir(checkout.root(), 0);
+        QCOMPARE(v.pagina(), 0);
     }
 
-    QObject *objeto(const char *nombre) const { return ventana->findChild<QObject *>(QLatin1String(nombre)); }
-
-    // An item inside one of the window's parts, found by object name.
+    QObject *objeto(const char *nombre) const { return v.objeto(QLatin1String(nombre)); }
     QQuickItem *dentro(const char *parte, const char *nombre) const
     {
-        QObject *p = objeto(parte);
-        if (!p)
-            return nullptr;
-        if (auto *hallado = p->findChild<QQuickItem *>(QLatin1String(nombre)))
-            return hallado;
-        // A popup keeps its content under its own item, outside its object tree.
-        auto *contenido = qvariant_cast<QQuickItem *>(p->property("contentItem"));
-        return contenido ? buscarVisual(contenido, QString::fromLatin1(nombre)) : nullptr;
+        return v.dentro(QLatin1String(parte), QLatin1String(nombre));
     }
-
-    // What the window is showing, for failure messages: the error dialog and the notice.
-    QByteArray mostrado() const
-    {
-        QObject *d = objeto("dialogoError");
-        QObject *t = objeto("tostada");
-        return (QStringLiteral("dialog: ") + (d ? d->property("texto").toString() + " / " + d->property("detalle").toString() : QString())
-                + QStringLiteral("; notice: ") + (t ? t->property("texto").toString() : QString())).toUtf8();
-    }
+    QByteArray mostrado() const { return v.mostrado(); }
 
     QString estado() const
     {
@@ -161,29 +129,25 @@ private:
         return t ? t->property("text").toString() : QString();
     }
 
-    QVariant ajuste(const char *clave) const
-    {
-        auto *a = qvariant_cast<QObject *>(ventana->property("ajustesGuardados"));
-        return a ? a->property(clave) : QVariant();
-    }
+    QVariant ajuste(const char *clave) const { return v.ajuste(clave); }
 
-    // A real click in the middle of an item, once it is shown and the window has placed it.
-    void clic(QQuickItem *destino)
+    // The error dialog's texts are laid out as plain text (markup is never rendered, so no
+    // image in it is ever fetched), and the window has drawn them.
+    void sinFormato()
     {
-        QVERIFY(destino);
-        ESPERAR(destino->isVisible() && destino->width() > 0, 15000);
-        QVERIFY(dibujado(ventana));
-        const QString fallo = ejecutarXdotool(clicXdotool(destino));
-        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
+        for (const char *nombre : {"texto", "detalle"}) {
+            QQuickItem *t = dentro("dialogoError", nombre);
+            QVERIFY2(t, nombre);
+            QCOMPARE(t->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        QVERIFY(dibujado(v.ventana()));
     }
+    void clic(QQuickItem *destino) { v.clic(destino); }
 
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
-        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        VentanaPrueba::identidad();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "abrir");
         QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/kal-session")));
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
@@ -191,16 +155,7 @@ private slots:
 
     void cleanup()
     {
-        if (lanzador && lanzador->jugando()) {
-            lanzador->detener();
-            ESPERAR(!lanzador->jugando(), 15000);
-        }
-        motor.reset();
-        ventana = nullptr;
-        mando.reset();
-        modeloMods.reset();
-        installer.reset();
-        lanzador.reset();
+        v.cerrar();
         QDir::setCurrent(QDir::tempPath());
         carpeta.reset();
         qunsetenv("FAKE_RUNNER_COMMANDS");
@@ -223,9 +178,9 @@ private slots:
         // The game also changes the volume in its own menu.
         qputenv("FAKE_RUNNER_COMMANDS",
                 "print hello from the game\nmenu 1.json {\"audioVolume\": 42}\nsleep 2500\nexit 0");
-        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
-        ESPERAR2(lanzador->jugando(), 15000, QString::fromUtf8(mostrado()));
+        ESPERAR2(v.lanzador()->jugando(), 15000, QString::fromUtf8(mostrado()));
         QCOMPARE(estado(), QStringLiteral("Game running"));
         QVERIFY(dentro("barraLateral", "cerrarJuego")->isVisible());
         QCOMPARE(ajuste("textoJuego").toString(), QStringLiteral("en"));
@@ -236,7 +191,7 @@ private slots:
         QCOMPARE(fin.at(0).at(1).toBool(), false);
         const int segundos = fin.at(0).at(2).toInt();
         QVERIFY2(segundos >= 2, qPrintable(QString::number(segundos)));
-        QVERIFY(ventana->visibility() != QWindow::Minimized);
+        QVERIFY(v.ventana()->visibility() != QWindow::Minimized);
         QObject *aviso = objeto("tostada");
         QVERIFY(aviso);
         QVERIFY2(aviso->property("texto").toString().startsWith(QStringLiteral("Game closed. Session: ")),
@@ -253,7 +208,7 @@ private slots:
     {
         abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false}});
         qputenv("FAKE_RUNNER_COMMANDS", "print about to fail\nsleep 300\ncrash SEGV");
-        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(1).toBool(), true);
@@ -266,7 +221,7 @@ private slots:
         // A failed end still counts its time.
         QCOMPARE(ajuste("segundosJugados").toInt(), fin.at(0).at(2).toInt());
 
-        QSignalSpy exportado(lanzador.get(), &Lanzador::diagnosticsExported);
+        QSignalSpy exportado(v.lanzador(), &Lanzador::diagnosticsExported);
         clic(dentro("dialogoError", "exportar"));
         ESPERAR(exportado.size() == 1, 30000);
         const QString archivo = exportado.at(0).at(0).toString();
@@ -287,17 +242,17 @@ private slots:
     {
         abrirVentana({QStringLiteral("en"), QStringLiteral("es")}, {{QStringLiteral("minimizarAlJugar"), false}});
         qputenv("FAKE_RUNNER_COMMANDS", "sleep 800\nexit 0");
-        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         QObject *pregunta = objeto("preguntaIdioma");
         // The question open (after its opening transition, frames after the click) is the sign
         // that Play has been handled: it asked instead of starting the game.
         ESPERAR(pregunta->property("opened").toBool(), 15000);
-        QVERIFY(!lanzador->jugando());
+        QVERIFY(!v.lanzador()->jugando());
         QCOMPARE(ajuste("textoJuego").toString(), QString());
 
         clic(dentro("preguntaIdioma", "idioma_es"));
-        ESPERAR(lanzador->jugando(), 15000);
+        ESPERAR(v.lanzador()->jugando(), 15000);
         QCOMPARE(ajuste("textoJuego").toString(), QStringLiteral("es"));
         QVERIFY(!pregunta->property("visible").toBool());
         ESPERAR(fin.size() == 1, 30000);
@@ -333,7 +288,7 @@ private slots:
         });
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(lanzador->jugando());
+        QVERIFY(v.lanzador()->jugando());
         QCOMPARE(estado(), QStringLiteral("Game running"));
         QQuickItem *jugar = dentro("paginaInicio", "botonJugar");
         QCOMPARE(jugar->property("text").toString(), QStringLiteral("RUNNING"));
@@ -341,13 +296,13 @@ private slots:
 
         const QStringList antes = QDir(registros + QStringLiteral("/sessions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         clic(jugar);
-        QVERIFY(dibujado(ventana));
+        QVERIFY(dibujado(v.ventana()));
         QCOMPARE(QDir(registros + QStringLiteral("/sessions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), antes);
         QVERIFY(!objeto("dialogoError")->property("visible").toBool());
 
-        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("barraLateral", "cerrarJuego"));
-        ESPERAR(!lanzador->jugando(), 30000);
+        ESPERAR(!v.lanzador()->jugando(), 30000);
         ESPERAR(estado() == QStringLiteral("Ready to play"), 15000);
         QCOMPARE(jugar->property("text").toString(), QStringLiteral("PLAY"));
         QVERIFY(!SessionDiagnostics::runningPlay(registros));
@@ -379,13 +334,12 @@ private slots:
 
         // The last lines of a failed game, in the error dialog.
         qputenv("FAKE_RUNNER_COMMANDS", ("print " + imagen("juego") + "\nsleep 300\ncrash SEGV").toUtf8());
-        QSignalSpy fin(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR(fin.size() == 1, 30000);
         ESPERAR(dialogo->property("opened").toBool(), 15000);
         QVERIFY2(dialogo->property("detalle").toString().contains(imagen("juego")), mostrado().constData());
-        QVERIFY(dibujado(ventana));
-        QTest::qWait(1500);
+        sinFormato();
         QCOMPARE(conexiones, 0);
         clic(dentro("dialogoError", "entendido"));
         ESPERAR(!dialogo->property("opened").toBool(), 15000);
@@ -403,22 +357,16 @@ private slots:
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR(dialogo->property("opened").toBool(), 15000);
         QCOMPARE(dialogo->property("detalle").toString(), imagen("mod"));
-        QCOMPARE(ventana->property("pagina").toInt(), 9);
-        QVERIFY(!lanzador->jugando());
-        QVERIFY(dibujado(ventana));
-        QTest::qWait(1500);
+        QCOMPARE(v.ventana()->property("pagina").toInt(), 9);
+        QVERIFY(!v.lanzador()->jugando());
+        sinFormato();
         QCOMPARE(conexiones, 0);
     }
 
 private:
     QList<QUrl> abiertas;
     std::unique_ptr<QTemporaryDir> carpeta;
-    std::unique_ptr<Lanzador> lanzador;
-    std::unique_ptr<InstallerBackend> installer;
-    std::unique_ptr<ModsModel> modeloMods;
-    std::unique_ptr<Mando> mando;
-    std::unique_ptr<QQmlApplicationEngine> motor;
-    QQuickWindow *ventana = nullptr;
+    VentanaPrueba v;
 };
 
 QTEST_MAIN(PruebaVentana)

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 constexpr int kAncho = 1280;
@@ -179,14 +181,21 @@ private slots:
         }
         QVERIFY2(lanzador.state() == QProcess::Running, "the launcher ended");
         QVERIFY2(colores(antes.copy(0, 0, kAncho, kAlto)) > 30, "the window never showed on the compositor");
-        // The first page settles (fonts, bindings); then the title band is still between two looks.
-        QThread::msleep(1500);
-        antes = capturar(display);
-        QThread::msleep(500);
-        const QImage quieto = capturar(display);
-        QVERIFY(!antes.isNull() && !quieto.isNull());
-        // Drifting ash crosses the band now and then; a new title changes far more of it.
-        const int ruido = pixelesDistintos(antes, quieto, kBandaTitulo);
+        // The first page settles (fonts, bindings): two looks at the title band a moment apart
+        // that hardly differ. Drifting ash crosses the band now and then; a new title changes far
+        // more of it.
+        QImage quieto;
+        int ruido = std::numeric_limits<int>::max();
+        reloj.restart();
+        while (reloj.elapsed() < 20000) {
+            antes = capturar(display);
+            QThread::msleep(300);
+            quieto = capturar(display);
+            QVERIFY(!antes.isNull() && !quieto.isNull());
+            ruido = pixelesDistintos(antes, quieto, kBandaTitulo);
+            if (ruido < 1500)
+                break;
+        }
         const int umbral = qMax(1500, 4 * ruido);
         QVERIFY2(ruido < 1500, qPrintable(QStringLiteral("the title band moves on its own: %1").arg(ruido)));
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The launcher's CPU use while idle in front (Home, pointer still, no game) against the embers
+# alone in an empty window of the same size (bench-ventana-vacia --ascuas), each over N seconds
+# (default 30), measured in the same run; then the launcher with the background animation
+# switched off. Run it inside xvfb-run (software rendering: LIBGL_ALWAYS_SOFTWARE=1).
+# Usage: cpu_reposo.sh <bin-dir> [seconds]
+set -euo pipefail
+bin="$(cd "$1" && pwd)"; segundos="${2:-30}"
+work="$(mktemp -d)"; pid=""
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+"$bin/kal-demo-checkout" "$work/demo" >/dev/null
+mkdir -p "$work/demo/launcher"
+cp -f "$bin/kal-launcher" "$bin/kal-session" "$work/demo/launcher/"
+tics=$(getconf CLK_TCK)
+
+medir() { # <label> <settings lines> <program> [args...] -> percent of one core
+  local etiqueta="$1" ajustes="$2"; shift 2
+  local casa="$work/casa-$etiqueta"
+  mkdir -p "$casa/c/kal-native-pc"
+  printf '[ajustes]\n%b' "$ajustes" > "$casa/c/kal-native-pc/Launcher.conf"
+  (cd "$work/demo" && HOME="$casa" XDG_CONFIG_HOME="$casa/c" XDG_DATA_HOME="$casa/d" exec "$@") >/dev/null 2>&1 &
+  pid=$!
+  sleep 8
+  # Without a window manager nobody gives the window the focus: the player clicked it.
+  for w in $(xdotool search --pid "$pid" 2>/dev/null); do xdotool windowfocus "$w" 2>/dev/null || true; done
+  xdotool mousemove 5 5 >/dev/null 2>&1 || true
+  sleep 2
+  local a b
+  a=$(awk '{print $14+$15}' "/proc/$pid/stat")
+  sleep "$segundos"
+  b=$(awk '{print $14+$15}' "/proc/$pid/stat")
+  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+  awk -v d=$((b - a)) -v t="$tics" -v s="$segundos" 'BEGIN {printf "%.1f", 100*d/t/s}'
+}
+
+lanzador=$(medir lanzador "" "$work/demo/launcher/kal-launcher")
+ascuas=$(medir ascuas "" "$bin/bench-ventana-vacia" --ascuas)
+quieto=$(medir quieto "animacionFondo=false\n" "$work/demo/launcher/kal-launcher")
+awk -v l="$lanzador" -v a="$ascuas" -v q="$quieto" -v s="$segundos" 'BEGIN {
+  printf "idle in front: launcher %.1f %%, embers alone %.1f %% of one core: %.2fx (%d s each)\n", l, a, (a > 0 ? l/a : 0), s
+  printf "background animation off: launcher %.1f %% of one core\n", q }'

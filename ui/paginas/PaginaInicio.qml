@@ -1,0 +1,436 @@
+// The home page: the cover image (or the crimson blades without one), the title column with the
+// Play button and the game-language pills, and the four summary cards.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as GE
+import "../reglas/Juego.js" as Juego
+import Velkarn
+
+Item {
+    id: inicio
+
+    property var ajustes
+    property var idiomasJuego: []
+    property var pantalla: ({})
+    property bool listo: false
+    property bool jugando: false
+    property bool recorte: false
+    property bool mostrarPgo: false
+    property real escala: 2
+
+    signal jugarPedido()
+    signal paginaPedida(int indice)
+
+    clip: true
+
+    // 1. The cover image. Drawn once into a layer of its own (again only when the cover or its
+    // settings change), so that a frame under the moving embers costs one texture.
+    Item {
+        id: capaPortada
+        anchors.fill: parent
+        visible: portada.status === Image.Ready
+        opacity: visible ? 1 : 0
+        layer.enabled: visible
+
+        Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
+
+        Image {
+            id: portada
+            objectName: "portada"
+            visible: false
+            asynchronous: true
+            cache: false
+            smooth: true
+            mipmap: true
+            source: inicio.ajustes && inicio.ajustes.portada ? lanzador.urlDesdeRuta(inicio.ajustes.portada) : ""
+
+            readonly property real escala: implicitWidth <= 0 || implicitHeight <= 0 ? 1
+                : inicio.recorte ? inicio.height * 0.95 / implicitHeight
+                : Math.max(inicio.width / implicitWidth, inicio.height / implicitHeight)
+            readonly property real foco: inicio.ajustes ? inicio.ajustes.portadaFoco : 0.55
+            readonly property real sobra: Math.max(0, height - inicio.height)
+
+            width: implicitWidth * escala
+            height: implicitHeight * escala
+            x: inicio.recorte ? inicio.width * 0.72 - width / 2 : (inicio.width - width) / 2
+            y: inicio.recorte ? inicio.height * 0.62 * foco : -sobra + foco * (sobra + inicio.height * 0.4)
+        }
+
+        // Opaque from the top down to 70 % (figure) or 98 % (opaque image); a figure then fades out.
+        Rectangle {
+            id: mascara
+            visible: false
+            width: portada.width
+            height: portada.height
+            gradient: Gradient {
+                GradientStop { position: 0; color: "white" }
+                GradientStop { position: inicio.recorte ? 0.70 : 0.98; color: "white" }
+                GradientStop { position: 1; color: inicio.recorte ? "transparent" : "white" }
+            }
+        }
+
+        GE.OpacityMask {
+            id: enmascarada
+            x: portada.x
+            y: portada.y
+            width: portada.width
+            height: portada.height
+            source: portada
+            maskSource: mascara
+            visible: !inicio.recorte
+            cached: true
+        }
+
+        GE.BrightnessContrast {
+            id: brillo
+            visible: false
+            anchors.fill: enmascarada
+            source: enmascarada
+            brightness: ((inicio.ajustes ? inicio.ajustes.portadaBrillo : 0.85) - 1) * 0.6
+        }
+
+        GE.Glow {
+            visible: inicio.recorte
+            x: portada.x
+            y: portada.y
+            width: portada.width
+            height: portada.height
+            source: brillo
+            color: "#e0352a"
+            radius: 56
+            samples: 57
+            spread: 0.0
+            transparentBorder: true
+            opacity: 0.8
+            cached: true
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            visible: !inicio.recorte
+            color: Tema.fondo
+            opacity: 1 - (inicio.ajustes ? inicio.ajustes.portadaBrillo : 0.85)
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#f00b0c0f" }
+                GradientStop { position: 0.45; color: "#a00b0c0f" }
+                GradientStop { position: 1; color: "#100b0c0f" }
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#600b0c0f" }
+                GradientStop { position: 0.30; color: "#000b0c0f" }
+                GradientStop { position: 0.62; color: "#300b0c0f" }
+                GradientStop { position: 1; color: "#f80b0c0f" }
+            }
+        }
+    }
+
+    // 2. Without a cover: a faint omega behind two crimson blades, drawn once into a layer.
+    Item {
+        objectName: "cuchillas"
+        anchors.fill: parent
+        visible: portada.status !== Image.Ready
+        layer.enabled: visible
+
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 40
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: -50
+            text: "\u03A9"
+            color: "#0cffffff"
+            font.pixelSize: 420
+            font.family: Tema.fuenteTitulo
+            font.weight: Font.Black
+        }
+
+        Shape {
+            anchors.fill: parent
+            opacity: 0.85
+            ShapePath {
+                strokeColor: "transparent"
+                fillGradient: LinearGradient {
+                    x1: inicio.width * 0.55; y1: 0
+                    x2: inicio.width; y2: inicio.height
+                    GradientStop { position: 0; color: "#00c62a20" }
+                    GradientStop { position: 0.5; color: "#55c62a20" }
+                    GradientStop { position: 1; color: "#10c62a20" }
+                }
+                startX: inicio.width * 0.62; startY: 0
+                PathLine { x: inicio.width * 0.80; y: 0 }
+                PathLine { x: inicio.width * 0.52; y: inicio.height }
+                PathLine { x: inicio.width * 0.40; y: inicio.height }
+                PathLine { x: inicio.width * 0.62; y: 0 }
+            }
+            ShapePath {
+                strokeColor: "transparent"
+                fillGradient: LinearGradient {
+                    x1: inicio.width * 0.80; y1: 0
+                    x2: inicio.width; y2: inicio.height
+                    GradientStop { position: 0; color: "#00c62a20" }
+                    GradientStop { position: 0.6; color: "#33c62a20" }
+                    GradientStop { position: 1; color: "#00c62a20" }
+                }
+                startX: inicio.width * 0.86; startY: 0
+                PathLine { x: inicio.width * 0.92; y: 0 }
+                PathLine { x: inicio.width * 0.68; y: inicio.height }
+                PathLine { x: inicio.width * 0.62; y: inicio.height }
+                PathLine { x: inicio.width * 0.86; y: 0 }
+            }
+        }
+    }
+
+    // 3. The text column.
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 56
+        anchors.rightMargin: 56
+        anchors.bottomMargin: 44
+        spacing: 0
+
+        RowLayout {
+            spacing: 12
+            Rectangle { width: 28; height: 3; color: Tema.oro }
+            Text {
+                text: Tema.t("plataforma")
+                color: Tema.oroClaro
+                font.pixelSize: 12
+                font.bold: true
+                font.letterSpacing: 4
+            }
+        }
+
+        Text {
+            id: titulo
+            Layout.topMargin: 8
+            text: "KALDRITH"
+            color: "white"
+            font.pixelSize: 82
+            font.family: Tema.fuenteTitulo
+            font.weight: Font.Black
+            font.letterSpacing: -1
+            layer.enabled: true
+            layer.effect: GE.DropShadow {
+                color: "#99000000"
+                radius: 12
+                samples: 25
+                verticalOffset: 4
+                horizontalOffset: 0
+                cached: true
+            }
+        }
+
+        Text {
+            Layout.maximumWidth: 520
+            Layout.fillWidth: true
+            text: Tema.t("lema")
+            color: Tema.textoSuave
+            font.pixelSize: 16
+            wrapMode: Text.Wrap
+        }
+
+        RowLayout {
+            Layout.topMargin: 30
+            spacing: 18
+
+            BotonJugar {
+                objectName: "botonJugar"
+                Layout.preferredWidth: 290
+                listo: inicio.listo
+                jugando: inicio.jugando
+                text: inicio.jugando ? Tema.t("jugando") : Tema.t("jugar")
+                onClicked: if (!inicio.jugando) inicio.jugarPedido()
+            }
+
+            ColumnLayout {
+                visible: inicio.idiomasJuego.length > 0
+                spacing: 8
+
+                Text {
+                    text: Tema.t("cardIdioma")
+                    color: Tema.textoTenue
+                    font.pixelSize: 11
+                    font.bold: true
+                    font.letterSpacing: 2
+                }
+
+                Flow {
+                    Layout.preferredWidth: 420
+                    spacing: 6
+
+                    Repeater {
+                        model: inicio.idiomasJuego
+                        delegate: AbstractButton {
+                            id: pastilla
+                            required property var modelData
+                            readonly property bool elegida: inicio.ajustes && modelData.language === inicio.ajustes.textoJuego
+                            objectName: "pastilla_" + modelData.language
+                            width: etiquetaPastilla.implicitWidth + 26
+                            height: 32
+                            hoverEnabled: true
+                            background: Rectangle {
+                                radius: height / 2
+                                color: pastilla.elegida ? "#3a1714" : pastilla.hovered ? Tema.panelClaro : "#a0121419"
+                                border.color: pastilla.elegida ? Tema.oro : Tema.bordeClaro
+                            }
+                            contentItem: Text {
+                                id: etiquetaPastilla
+                                text: String(pastilla.modelData.label).split(" \u2014 ")[0]
+                                textFormat: Text.PlainText
+                                color: pastilla.elegida ? "white" : Tema.textoSuave
+                                font.weight: pastilla.elegida ? Font.DemiBold : Font.Normal
+                                font.pixelSize: 13
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onClicked: inicio.ajustes.textoJuego = modelData.language
+                            // The label comes from the checkout: shown as plain text, like every text
+                            // from outside (the attached tool tip would take it for rich text).
+                            ToolTip {
+                                id: consejo
+                                visible: pastilla.hovered
+                                delay: 500
+                                text: pastilla.modelData.label
+                                contentItem: Text {
+                                    text: consejo.text
+                                    textFormat: Text.PlainText
+                                    font: consejo.font
+                                    wrapMode: Text.Wrap
+                                    color: consejo.palette.toolTipText
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.topMargin: 16
+            spacing: 14
+
+            Text {
+                text: Tema.t("pistaF1")
+                color: Tema.textoSuave
+                font.pixelSize: 13
+            }
+            Text {
+                visible: inicio.mostrarPgo
+                text: "\u25B2  " + Tema.t("pgoRecomendado")
+                color: zonaPgo.containsMouse ? Tema.oroClaro : Tema.oro
+                font.pixelSize: 13
+                MouseArea {
+                    id: zonaPgo
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: inicio.paginaPedida(1)
+                }
+            }
+        }
+
+        Row {
+            id: filaTarjetas
+            Layout.topMargin: 14
+            Layout.fillWidth: true
+            Layout.preferredHeight: 84
+            spacing: 12
+
+            Repeater {
+                model: inicio.tarjetas()
+                delegate: Rectangle {
+                    id: tarjeta
+                    required property var modelData
+                    readonly property bool lleva: modelData.pagina >= 0
+                    readonly property bool encima: zonaTarjeta.containsMouse && lleva
+                    objectName: "tarjeta" + modelData.n
+                    width: (filaTarjetas.width - 3 * filaTarjetas.spacing) / 4
+                    height: 84
+                    radius: 10
+                    color: encima ? "#e61c1f26" : "#c0121419"
+                    border.color: encima ? Tema.bordeClaro : Tema.borde
+
+                    Behavior on color { ColorAnimation { duration: 120 } }
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        anchors.leftMargin: 16
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: Tema.t(tarjeta.modelData.titulo).toLocaleUpperCase(Qt.locale(Tema.idioma))
+                            color: Tema.textoTenue
+                            font.pixelSize: 11
+                            font.bold: true
+                            font.letterSpacing: 1.5
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "valor"
+                            Layout.fillWidth: true
+                            text: tarjeta.modelData.valor
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 20
+                            font.bold: true
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "detalle"
+                            Layout.fillWidth: true
+                            text: tarjeta.modelData.detalle
+                            textFormat: Text.PlainText
+                            color: Tema.textoSuave
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                        }
+                    }
+
+                    MouseArea {
+                        id: zonaTarjeta
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: tarjeta.lleva ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: if (tarjeta.lleva) inicio.paginaPedida(tarjeta.modelData.pagina)
+                    }
+                }
+            }
+        }
+    }
+
+    // The four summary cards: title key, value, detail and the page each leads to.
+    function tarjetas() {
+        const s = inicio.ajustes;
+        if (!s)
+            return [];
+        const modo = s.modoPantalla;
+        const medida = modo === "ventana" ? s.ancho + "\u00D7" + s.alto
+            : (inicio.pantalla.ancho || 0) + "\u00D7" + (inicio.pantalla.alto || 0);
+        const segundos = s.segundosJugados;
+        return [
+            { n: 1, titulo: "cardPerfil", valor: Tema.t(Juego.perfilActual(s)),
+              detalle: Juego.textoEscala(inicio.escala), pagina: 2 },
+            { n: 2, titulo: "cardImagen",
+              valor: Tema.t(modo === "sin_bordes" ? "sinBordes" : modo === "completa" ? "completa" : "ventana"),
+              detalle: medida + " \u00B7 " + s.aspecto, pagina: 2 },
+            { n: 3, titulo: "cardControles",
+              valor: mando.conectado ? Tema.t("cardMando") : Tema.t("cardTeclado"),
+              detalle: mando.conectado ? mando.nombre : Tema.t("cardTecladoDet"), pagina: 4 },
+            { n: 4, titulo: "cardTiempo", valor: segundos > 0 ? Tema.duracion(segundos) : "\u2014",
+              detalle: s.ultimaSesion > 0 ? Tema.tf("ultimaSesion", Tema.duracion(s.ultimaSesion)) : Tema.t("sinJugar"),
+              pagina: -1 }
+        ];
+    }
+}

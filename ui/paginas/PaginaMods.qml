@@ -1,0 +1,622 @@
+// The Mods page: the texture-pack folder, mod profiles, the search with Enable all / Disable
+// all over the shown mods, the staging status, the actions (refresh, open, check, import,
+// restore), one card per shown mod, the plan's checks, and installing by dropping archives or
+// folders onto the page. Every model call that fails is reported through `fallo`.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import Velkarn
+
+Item {
+    id: pagina
+
+    objectName: "paginaMods"
+
+    property var settings
+    property var modelo
+
+    // The search text and whether a drag hovers over the page.
+    property string busqueda: ""
+    readonly property bool arrastrando: soltar.containsDrag
+    readonly property bool ocupado: !!modelo && modelo.busy
+    readonly property var todos: modelo ? modelo.mods : []
+    // The shown mods: those whose name, id, description and author contain the search text.
+    readonly property var filtrados: {
+        const q = busqueda.trim().toLowerCase();
+        if (q.length === 0)
+            return todos;
+        return todos.filter(m => [m.name, m.mod, m.description, m.author].join(" ")
+                                  .toLowerCase().indexOf(q) >= 0);
+    }
+    readonly property string perfilActual: modelo ? (modelo.profile || "launcher") : "launcher"
+
+    signal aviso(string texto)
+    signal fallo(string texto, string detalle)
+
+    // A check box in the launcher's colours: a dark field with a red tick.
+    component Casilla: CheckBox {
+        id: casilla
+
+        spacing: 8
+        padding: 4
+        indicator: Rectangle {
+            x: casilla.leftPadding
+            y: (casilla.height - height) / 2
+            implicitWidth: 18
+            implicitHeight: 18
+            radius: 4
+            color: Tema.campo
+            border.width: 1
+            border.color: casilla.checked || casilla.hovered ? Tema.oro : Tema.bordeClaro
+
+            Text {
+                anchors.centerIn: parent
+                visible: casilla.checked
+                text: "\u2713"
+                color: Tema.oroClaro
+                font.pixelSize: 13
+                font.bold: true
+            }
+        }
+        contentItem: Text {
+            text: casilla.text
+            color: Tema.textoSuave
+            font.pixelSize: 13
+            leftPadding: casilla.indicator.width + casilla.spacing
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    Component.onCompleted: {
+        if (modelo)
+            modelo.refresh();
+    }
+
+    // Enable all / Disable all over the shown mods; enabling skips the blocked ones.
+    function cambiarTodos(on) {
+        const keys = filtrados.filter(m => !on || m.valid).map(m => m.key);
+        if (keys.length === 0 || !modelo)
+            return;
+        if (!modelo.setEnabledBatch(keys, on)) {
+            fallo(Tema.t("modsNoChange"), modelo.lastError);
+            modelo.refresh();
+        }
+    }
+
+    function cambiarMod(key, on) {
+        if (!modelo.setEnabled(key, on)) {
+            fallo(Tema.t("modsNoChange"), modelo.lastError);
+            modelo.refresh();
+        }
+    }
+
+    function exportarMod(key) {
+        const r = modelo.exportar(key);
+        if (r.ok)
+            aviso(Tema.tf("modsExportDone", r.path));
+        else
+            fallo(Tema.t("modsExportFailed"), r.message || "");
+    }
+
+    function cambiarPerfil(nombre) {
+        if (!modelo || nombre === modelo.profile)
+            return;
+        const r = modelo.cambiarPerfil(nombre);
+        if (!r.ok)
+            fallo(Tema.t("modsProfileNew"), r.message || "");
+    }
+
+    function crearPerfil(nombre, copiar) {
+        const limpio = nombre.trim();
+        if (limpio.length === 0)
+            return;
+        const r = modelo.crearPerfil(limpio, copiar ? modelo.profile : "");
+        if (!r.ok) {
+            fallo(Tema.t("modsProfileNew"), r.message || "");
+            return;
+        }
+        const c = modelo.cambiarPerfil(limpio);
+        if (!c.ok)
+            fallo(Tema.t("modsProfileNew"), c.message || "");
+    }
+
+    function borrarPerfil() {
+        if (perfilActual === "launcher")
+            return;
+        const r = modelo.borrarPerfil(modelo.profile);
+        if (!r.ok) {
+            fallo(Tema.t("modsProfileDelete"), r.message || "");
+            return;
+        }
+        // The model moves to "launcher" without reading its selection: read it, so the switches
+        // and the count are not those of the deleted profile.
+        modelo.refresh();
+    }
+
+    function comprobar() {
+        const r = modelo.analizar();
+        if (r.ok)
+            aviso(Tema.tf("modsCheckResult", r.mods, r.diagnostics));
+        else
+            fallo(Tema.t("modsError"), r.error || "");
+    }
+
+    function importarCarpeta(carpeta) {
+        const r = modelo.importar(carpeta, reemplazar.checked);
+        if (r.ok) {
+            aviso(Tema.t("modsImportDone"));
+            modelo.refresh();
+        } else {
+            fallo(Tema.t("modsImportFailed"), r.message || "");
+        }
+    }
+
+    function restaurar() {
+        if (modelo.descartar())
+            aviso(Tema.t("modsRestoreDone"));
+        else
+            fallo(Tema.t("modsRestoreFailed"), modelo.lastError);
+    }
+
+    // Installs everything dropped at once: every URL's path in one call.
+    function instalarSoltados(urls) {
+        const rutas = [];
+        for (let i = 0; i < urls.length; ++i)
+            rutas.push(lanzador.rutaDesdeUrl(urls[i]));
+        if (rutas.length === 0)
+            return;
+        const r = modelo.importarArchivos(rutas);
+        if (r.ok)
+            aviso(Tema.tf("modsDropInstalled", r.installed));
+        else
+            fallo(Tema.t("modsImportFailed"), r.message || "");
+    }
+
+    FolderDialog {
+        id: dialogoTexturas
+        title: Tema.t("pacoteTexturas")
+        onAccepted: {
+            pagina.settings.pacoteTexturas = lanzador.rutaDesdeUrl(selectedFolder);
+            pagina.settings.usarPacoteTexturas = true;
+        }
+    }
+
+    FolderDialog {
+        id: dialogoImportar
+        title: Tema.t("modsImportTitle")
+        onAccepted: pagina.importarCarpeta(lanzador.rutaDesdeUrl(selectedFolder))
+    }
+
+    Dialog {
+        id: dialogoPerfil
+
+        objectName: "dialogoPerfil"
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        width: 380
+        title: Tema.t("modsProfileNew")
+        standardButtons: Dialog.NoButton
+        palette.window: Tema.panelClaro
+        palette.windowText: Tema.texto
+
+        function abrir() {
+            nombrePerfil.text = "";
+            open();
+            nombrePerfil.forceActiveFocus();
+        }
+
+        onAccepted: pagina.crearPerfil(nombrePerfil.text, copiarPerfil.checked)
+
+        background: Rectangle {
+            color: Tema.panelClaro
+            radius: 8
+            border.color: Tema.bordeClaro
+        }
+        header: Text {
+            text: dialogoPerfil.title
+            color: Tema.texto
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            padding: 16
+            bottomPadding: 4
+        }
+
+        contentItem: Column {
+            spacing: 12
+
+            TextField {
+                id: nombrePerfil
+                objectName: "nombrePerfil"
+                width: parent.width
+                placeholderText: Tema.t("modsProfileName")
+                placeholderTextColor: Tema.textoTenue
+                color: Tema.texto
+                background: Rectangle {
+                    color: Tema.campo
+                    radius: 6
+                    border.color: nombrePerfil.activeFocus ? Tema.oro : Tema.borde
+                }
+                onAccepted: dialogoPerfil.accept()
+            }
+
+            Casilla {
+                id: copiarPerfil
+                objectName: "copiarPerfil"
+                checked: true
+                text: Tema.t("modsProfileCopy")
+            }
+
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                BotonSecundario {
+                    text: Tema.t("cancelar")
+                    onClicked: dialogoPerfil.reject()
+                }
+                BotonSecundario {
+                    objectName: "aceptarPerfil"
+                    text: Tema.t("entendido")
+                    onClicked: dialogoPerfil.accept()
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: desplazable
+
+        objectName: "desplazable"
+        anchors.fill: parent
+        contentHeight: columna.implicitHeight + 24
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: columna
+
+            width: desplazable.width - 12
+            spacing: 12
+
+            Text {
+                text: Tema.t("textureMods").toUpperCase()
+                color: Tema.textoTenue
+                font.pixelSize: 11
+                font.letterSpacing: 1.5
+                font.weight: Font.DemiBold
+            }
+
+            Fila {
+                objectName: "filaTexturas"
+                titulo: Tema.t("pacoteTexturas")
+                descripcion: pagina.settings && pagina.settings.pacoteTexturas
+                             ? Tema.tf("pacoteTexturasPasta", pagina.settings.pacoteTexturas)
+                             : Tema.t("pacoteTexturasDesc")
+
+                Row {
+                    anchors.right: parent.right
+                    spacing: 12
+                    BotonSecundario {
+                        text: Tema.t("pacoteTexturasEscolher")
+                        onClicked: dialogoTexturas.open()
+                    }
+                    Item {
+                        width: 46
+                        height: 36
+                        Interruptor {
+                            objectName: "usarTexturas"
+                            anchors.verticalCenter: parent.verticalCenter
+                            enabled: !!(pagina.settings && pagina.settings.pacoteTexturas)
+                            opacity: enabled ? 1 : 0.4
+                            checked: !!(pagina.settings && pagina.settings.usarPacoteTexturas)
+                            onToggled: pagina.settings.usarPacoteTexturas = checked
+                        }
+                    }
+                }
+            }
+
+            // Profiles.
+            Row {
+                spacing: 10
+                Text {
+                    text: Tema.t("modsProfile")
+                    color: Tema.textoSuave
+                    font.pixelSize: 13
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Selector {
+                    id: perfiles
+                    objectName: "perfiles"
+                    width: 180
+                    opciones: (pagina.modelo ? pagina.modelo.profiles : []).map(p => ({ texto: p.name, valor: p.name }))
+                    valor: pagina.perfilActual
+                    onElegido: (v) => pagina.cambiarPerfil(v)
+                }
+                BotonSecundario {
+                    objectName: "perfilNuevo"
+                    text: Tema.t("modsProfileNew")
+                    enabled: !pagina.ocupado
+                    onClicked: dialogoPerfil.abrir()
+                }
+                BotonSecundario {
+                    objectName: "perfilBorrar"
+                    text: Tema.t("modsProfileDelete")
+                    peligro: true
+                    enabled: !pagina.ocupado && pagina.perfilActual !== "launcher"
+                    onClicked: pagina.borrarPerfil()
+                }
+            }
+
+            // Search and batch changes.
+            Row {
+                width: parent.width
+                spacing: 10
+                TextField {
+                    id: campoBusqueda
+                    objectName: "busqueda"
+                    width: Math.max(160, parent.width - 3 * 10 - todosOn.width - todosOff.width - exportaciones.width)
+                    height: 36
+                    placeholderText: Tema.t("modsSearch")
+                    placeholderTextColor: Tema.textoTenue
+                    color: Tema.texto
+                    onTextEdited: pagina.busqueda = text
+                    background: Rectangle {
+                        color: Tema.campo
+                        radius: 6
+                        border.color: campoBusqueda.activeFocus ? Tema.oro : Tema.borde
+                    }
+                }
+                BotonSecundario {
+                    id: todosOn
+                    objectName: "activarTodos"
+                    text: Tema.t("modsEnableAll")
+                    enabled: !pagina.ocupado && pagina.filtrados.length > 0
+                    onClicked: pagina.cambiarTodos(true)
+                }
+                BotonSecundario {
+                    id: todosOff
+                    objectName: "desactivarTodos"
+                    text: Tema.t("modsDisableAll")
+                    enabled: !pagina.ocupado && pagina.filtrados.length > 0
+                    onClicked: pagina.cambiarTodos(false)
+                }
+                BotonSecundario {
+                    id: exportaciones
+                    text: Tema.t("modsExportFolder")
+                    onClicked: pagina.modelo.abrirExportaciones()
+                }
+            }
+
+            // Status line.
+            Rectangle {
+                width: parent.width
+                height: 38
+                radius: 6
+                color: "#191c22"
+                border.color: Tema.borde
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Rectangle {
+                        width: 8
+                        height: 8
+                        radius: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: pagina.ocupado ? Tema.aviso
+                             : pagina.modelo && pagina.modelo.active ? Tema.bien : Tema.textoTenue
+                    }
+                    Text {
+                        objectName: "cuenta"
+                        text: Tema.tf("modsCount", pagina.modelo ? pagina.modelo.enabledCount : 0,
+                                      pagina.todos.length)
+                        color: Tema.texto
+                        font.pixelSize: 13
+                    }
+                    Text {
+                        objectName: "estado"
+                        readonly property bool activo: !!pagina.modelo && pagina.modelo.active
+                        text: Tema.t(activo ? "modsActive" : "modsNotActive")
+                        color: activo ? Tema.bien : Tema.textoTenue
+                        font.pixelSize: 13
+                    }
+                    Text {
+                        visible: !!pagina.modelo && pagina.modelo.stale && pagina.modelo.active
+                        text: Tema.t("modsStale")
+                        color: Tema.aviso
+                        font.pixelSize: 13
+                    }
+                }
+            }
+
+            Text {
+                objectName: "ultimaEjecucion"
+                readonly property var ultima: pagina.modelo ? pagina.modelo.lastRun : ({})
+                visible: !!ultima && ultima.hits !== undefined
+                text: visible ? Tema.tf("modsLastRun", ultima.hits, ultima.lookups ?? 0) : ""
+                color: Tema.bien
+                font.pixelSize: 12
+            }
+
+            Text {
+                width: parent.width
+                visible: !!pagina.modelo && pagina.modelo.requiresRebuild
+                text: Tema.t("modsRebuild")
+                color: Tema.aviso
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+
+            // Actions.
+            Item {
+                width: parent.width
+                height: 36
+                Row {
+                    spacing: 10
+                    BotonSecundario {
+                        text: Tema.t("modsRefresh")
+                        enabled: !pagina.ocupado
+                        onClicked: pagina.modelo.refresh()
+                    }
+                    BotonSecundario {
+                        text: Tema.t("modsOpenFolder")
+                        onClicked: pagina.modelo.abrirCarpeta()
+                    }
+                    BotonSecundario {
+                        objectName: "comprobar"
+                        text: Tema.t("modsCheck")
+                        enabled: !pagina.ocupado
+                        onClicked: pagina.comprobar()
+                    }
+                    BotonSecundario {
+                        text: Tema.t("modsImport")
+                        enabled: !pagina.ocupado
+                        onClicked: dialogoImportar.open()
+                    }
+                    Casilla {
+                        id: reemplazar
+                        objectName: "reemplazar"
+                        checked: false
+                        text: Tema.t("modsReplace")
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                BotonSecundario {
+                    objectName: "restaurar"
+                    anchors.right: parent.right
+                    text: Tema.t("modsRestore")
+                    peligro: true
+                    enabled: !pagina.ocupado && !!pagina.modelo && pagina.modelo.active
+                    onClicked: pagina.restaurar()
+                }
+            }
+
+            // The mods.
+            Column {
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    id: tarjetas
+                    objectName: "tarjetas"
+                    model: pagina.filtrados
+                    delegate: ModsTarjeta {
+                        required property var modelData
+                        mod: modelData
+                        ocupado: pagina.ocupado
+                        onCambiar: (key, on) => pagina.cambiarMod(key, on)
+                        onExportar: (key) => pagina.exportarMod(key)
+                    }
+                }
+                Text {
+                    objectName: "vacio"
+                    visible: pagina.filtrados.length === 0
+                    text: Tema.t("modsEmpty")
+                    color: Tema.textoTenue
+                    font.pixelSize: 13
+                    topPadding: 8
+                    bottomPadding: 8
+                }
+            }
+
+            // Plan checks.
+            Rectangle {
+                id: comprobaciones
+                objectName: "comprobaciones"
+                readonly property var lista: pagina.modelo ? pagina.modelo.diagnostics : []
+                visible: lista.length > 0
+                width: parent.width
+                height: visible ? listaDiag.implicitHeight + 28 : 0
+                radius: 8
+                color: "#16181d"
+                border.color: Tema.borde
+                Column {
+                    id: listaDiag
+                    objectName: "listaDiag"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 14
+                    spacing: 6
+                    Text {
+                        text: Tema.t("modsDiagTitle").toUpperCase()
+                        color: Tema.textoTenue
+                        font.pixelSize: 11
+                        font.letterSpacing: 1.5
+                        font.weight: Font.DemiBold
+                    }
+                    Repeater {
+                        model: comprobaciones.lista
+                        delegate: Text {
+                            required property var modelData
+                            objectName: "diagnostico"
+                            width: listaDiag.width
+                            text: "\u2022 " + (modelData.message || "")
+                            textFormat: Text.PlainText
+                            color: modelData.severity === "warning" ? Tema.aviso : Tema.mal
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+
+            Text {
+                objectName: "mensaje"
+                width: parent.width
+                readonly property string error: pagina.modelo ? pagina.modelo.lastError : ""
+                readonly property string nota: pagina.modelo ? pagina.modelo.notice : ""
+                visible: text.length > 0
+                text: error.length > 0 ? error : nota
+                textFormat: Text.PlainText
+                color: error.length > 0 ? Tema.mal : Tema.textoTenue
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+
+            Text {
+                objectName: "pie"
+                width: parent.width
+                text: Tema.t(pagina.modelo && pagina.modelo.pythonReady ? "modsScope" : "modsNoPython")
+                color: Tema.textoTenue
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // Dropping archives or folders anywhere on the page installs them.
+    DropArea {
+        id: soltar
+
+        objectName: "soltar"
+        anchors.fill: parent
+        onEntered: (drag) => {
+            drag.accepted = true;
+            drag.action = Qt.CopyAction;
+        }
+        onDropped: (drop) => {
+            drop.accept(Qt.CopyAction);
+            if (drop.hasUrls)
+                pagina.instalarSoltados(drop.urls);
+        }
+
+        Rectangle {
+            objectName: "capaSoltar"
+            anchors.fill: parent
+            visible: soltar.containsDrag
+            radius: 10
+            color: "#e6121419"
+            border.width: 2
+            border.color: Tema.oro
+            Text {
+                anchors.centerIn: parent
+                text: Tema.t("modsDropHere")
+                color: Tema.oroClaro
+                font.pixelSize: 20
+                font.bold: true
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+// The transient notice: a pill near the bottom edge that fades in, stays and fades out.
+// A new notice replaces the text at once and starts over.
+import QtQuick
+import Velkarn
+
+Rectangle {
+    id: tostada
+
+    property string texto
+
+    // Shows the notice with the current text, restarting its animation.
+    function mostrar() {
+        animacion.stop();
+        opacity = 0;
+        animacion.start();
+    }
+
+    width: etiqueta.implicitWidth + 36
+    height: 40
+    radius: 8
+    color: "#ee14161b"
+    border.color: Tema.oro
+    opacity: 0
+    visible: opacity > 0
+
+    Text {
+        id: etiqueta
+        anchors.centerIn: parent
+        text: tostada.texto
+        textFormat: Text.PlainText
+        color: Tema.oroClaro
+        font.pixelSize: 14
+    }
+
+    SequentialAnimation {
+        id: animacion
+        NumberAnimation { target: tostada; property: "opacity"; to: 1; duration: 180 }
+        PauseAnimation { duration: 4200 }
+        NumberAnimation { target: tostada; property: "opacity"; to: 0; duration: 400 }
+    }
+}
