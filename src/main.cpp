@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -133,6 +134,14 @@ int main(int argc, char *argv[])
     }
 
     QGuiApplication app(argc, argv);
+    // Start-up measurement (bench/arranque): the time each phase before the first frame took.
+    QElapsedTimer relojArranque;
+    relojArranque.start();
+    const bool medirArranque = qEnvironmentVariableIsSet("VELKARN_MEDIR_ARRANQUE");
+    const auto fase = [&](const char *nombre) {
+        if (medirArranque)
+            std::fprintf(stderr, "phase %s %lld\n", nombre, static_cast<long long>(relojArranque.elapsed()));
+    };
     QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kaldrith \u2014 Native PC"));
@@ -188,15 +197,19 @@ int main(int argc, char *argv[])
             return 0;
     }
 
+    fase("back-ends");
     Mando mando;
+    fase("controllers");
 
     const QImage icono = dibujarIcono(fuenteTitulo);
     QDir().mkpath(lanzador.carpetaDatos());
     icono.save(lanzador.rutaIcono(), "PNG");
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icono)));
 
+    fase("icon");
     // Pipeline runs tell the desktop their progress and their end (see avisos_escritorio.h).
     AvisosEscritorio avisos(lanzador.rutaIcono());
+    fase("desktop-notices");
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -217,6 +230,7 @@ int main(int argc, char *argv[])
                                  modoCaptura ? qEnvironmentVariable("VELKARN_CAPTURA_IDIOMA") : QString());
 
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+    fase("window-loaded");
 
     if (!engine.rootObjects().isEmpty()) {
         auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
