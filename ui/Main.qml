@@ -524,6 +524,11 @@ Window {
         objectName: "dialogoError"
     }
 
+    DialogoTarjeta {
+        objectName: "dialogoTarjeta"
+        onAviso: (texto) => ventana.aviso(texto)
+    }
+
     DialogoActualizacion {
         id: dialogoActualizar
         objectName: "dialogoActualizar"
