@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -137,6 +138,24 @@ private:
     bool cambiada = false;
 };
 
+// Whether the file `ruta` holds exactly `bytes`, read a block at a time (no second copy of a
+// card in memory, and a different card is told apart at its first different block).
+bool mismoContenido(const QString &ruta, const QByteArray &bytes)
+{
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly) || archivo.size() != bytes.size())
+        return false;
+    constexpr qint64 kBloque = 256 * 1024;
+    QByteArray bloque(kBloque, Qt::Uninitialized);
+    for (qint64 hecho = 0; hecho < bytes.size();) {
+        const qint64 leidos = archivo.read(bloque.data(), std::min(kBloque, bytes.size() - hecho));
+        if (leidos <= 0 || std::memcmp(bloque.constData(), bytes.constData() + hecho, size_t(leidos)) != 0)
+            return false;
+        hecho += leidos;
+    }
+    return true;
+}
+
 // Removes what writers killed halfway left in the saves folder: temporary files of the durable
 // writer (and of a link being put in place), and folders that never became a copy or were left
 // halfway through their removal (a description of the launcher's or the game's without its card,
@@ -207,8 +226,7 @@ QString buscarIgual(const QString &carpeta, const QByteArray &bytes, quint64 h)
         if (esEnlace(copia) || esEnlace(card) || !card.isFile() || card.size() != bytes.size())
             continue;
         const std::optional<quint64> anotada = huellas.de(nombre, card);
-        QByteArray otra;
-        if (anotada && *anotada == h && leerTodo(card.absoluteFilePath(), otra) && otra == bytes)
+        if (anotada && *anotada == h && mismoContenido(card.absoluteFilePath(), bytes))
             return card.absoluteFilePath();
     }
     return {};
@@ -300,8 +318,7 @@ QString Lanzador::copiaAntesDeJugar(const QString &carpeta, const QString &elf)
         const QFileInfo card(carpeta + QLatin1Char('/') + nombre + QLatin1Char('/') + kTarjeta);
         if (partidas::esEnlace(card) || !card.isFile())
             continue;
-        QByteArray ultima;
-        if (card.size() == bytes.size() && partidas::leerTodo(card.absoluteFilePath(), ultima) && ultima == bytes)
+        if (mismoContenido(card.absoluteFilePath(), bytes))
             antesDeJugar.copia = nombre;
         break;
     }
@@ -334,30 +351,33 @@ void Lanzador::mantenerCopias(const QString &carpeta, const QString &exenta)
     // becomes a second name of the earlier one's file.
     Huellas huellas(carpeta);
     QHash<quint64, QStringList> porHuella;
+    QHash<QString, quint64> porIdentidad; // a file already fingerprinted under another name
     QSet<QString> presentes;
     for (auto it = copias.crbegin(); it != copias.crend(); ++it) {
         presentes.insert(it->nombre);
         const QString ruta = it->ruta + QLatin1Char('/') + kTarjeta;
         const QFileInfo card(ruta);
+        const QString identidad = platform::fileIdentity(ruta);
         std::optional<quint64> h = huellas.de(it->nombre, card);
+        if (!h && !identidad.isEmpty() && porIdentidad.contains(identidad))
+            h = porIdentidad.value(identidad);
         QByteArray bytes;
         if (!h) {
             if (!partidas::leerTodo(ruta, bytes))
                 continue;
             h = partidas::huella(bytes);
         }
+        if (!identidad.isEmpty())
+            porIdentidad.insert(identidad, *h);
         bool enlazada = false;
-        const QString identidad = platform::fileIdentity(ruta);
         for (const QString &anterior : porHuella.value(*h)) {
             if (!identidad.isEmpty() && platform::fileIdentity(anterior) == identidad) {
                 enlazada = true;
                 break;
             }
-            QByteArray otra;
             if (bytes.isEmpty() && !partidas::leerTodo(ruta, bytes))
                 break;
-            if (QFileInfo(anterior).size() == bytes.size() && partidas::leerTodo(anterior, otra) && otra == bytes
-                && platform::linkFile(anterior, ruta)) {
+            if (mismoContenido(anterior, bytes) && platform::linkFile(anterior, ruta)) {
                 enlazada = true;
                 break;
             }

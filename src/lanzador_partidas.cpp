@@ -225,7 +225,10 @@ QString Lanzador::nuevaPartida(const QString &carpeta, const QByteArray &tarjeta
         QDir(ruta).removeRecursively();
         return {};
     }
-    partidas::anotarHuella(carpeta, nombre, h);
+    // The safety copy before a play leaves its fingerprint to the care of the copies after the
+    // play: pressing PLAY waits for one durable write less.
+    if (origen != QLatin1String("preplay"))
+        partidas::anotarHuella(carpeta, nombre, h);
     return nombre;
 }
 
