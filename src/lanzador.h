@@ -17,6 +17,11 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <vector>
+
+namespace kal_native_saves {
+struct Slot;
+}
 
 class Lanzador : public QObject
 {
@@ -80,6 +85,29 @@ public:
                                       const QString &elf);
     Q_INVOKABLE bool borrarPartida(const QString &carpeta, const QString &nombre) const;
     Q_INVOKABLE bool esRecorte(const QString &ruta) const;
+    // What the card reader makes of the card file `ruta`, with the saves of `elf`'s game: existe,
+    // tarjeta (it reads as a PS2 memory card), partidas (its saves read too), slots (records as
+    // partidasIndividuales gives them) and detalle (the reader's message when something failed).
+    Q_INVOKABLE QVariantMap leerTarjeta(const QString &ruta, const QString &elf) const;
+    // The copies as a whole: copias, bytes (their files on the disk, a file shared by identical
+    // copies once), automaticas (those the retention setting counts), conservar (that setting).
+    Q_INVOKABLE QVariantMap resumenPartidas(const QString &carpeta) const;
+    // A pinned copy is never removed by the retention setting.
+    Q_INVOKABLE bool fijarPartida(const QString &carpeta, const QString &nombre, bool fijada) const;
+    // How many automatic copies (after a save point, before a play) a saves folder keeps, the
+    // newest first; 0 keeps them all.
+    Q_INVOKABLE int conservarCopias(const QString &carpeta) const;
+    Q_INVOKABLE bool ponerConservarCopias(const QString &carpeta, int cuantas) const;
+
+    // Before a play: keeps the current card of `elf` as a copy of origin "preplay" in `carpeta`
+    // unless the newest copy already holds the same bytes, and remembers for the play's end
+    // whether the card read and which copy holds it as it is now. Gives that copy's name, or
+    // empty without a card (or when the copy could not be written).
+    QString copiaAntesDeJugar(const QString &carpeta, const QString &elf);
+    // After a play, never while one runs: the retention setting applied to the automatic
+    // copies (`exenta` kept whatever it says), identical cards stored once, and what killed
+    // writers left in the saves folder removed.
+    void mantenerCopias(const QString &carpeta, const QString &exenta = QString());
 
     // The log of the current or last play ("runtime.log" of its session), or empty.
     QString rutaRegistro() const;
@@ -106,6 +134,9 @@ signals:
     // Settings the player changed in the game's menu, taken in while a play runs (every half
     // second) and once more when it ends.
     void cambiosMenu(const QVariantMap &cambios);
+    // After a play whose card read before it and no longer does; `copia` (in `carpeta`) holds
+    // the card as it was before the play.
+    void tarjetaIlegible(const QString &carpeta, const QString &copia, const QString &elf);
 
 public slots:
     void terminado(int codigoSalida, QProcess::ExitStatus estado);
@@ -118,6 +149,9 @@ private:
     QString nuevaPartida(const QString &carpeta, const QByteArray &tarjeta, const QString &etiqueta,
                          const QString &origen) const;
     static bool nombreValido(const QString &nombre);
+    // The game's save directory on the card, from the slot assets beside `elf`; empty when unknown.
+    static QString directorioJuego(const QString &elf);
+    static QVariantList registrosSlots(const std::vector<kal_native_saves::Slot> &leidos, const QString &elf);
 
     // A play of this launcher's own: its kal-session has been started and has not ended.
     bool juegoPropio() const;
@@ -142,4 +176,15 @@ private:
     QString carpetaMenu;
     QString elfActual;
     int slotPendiente = -1;
+    // The card as the last play found it: where it and its copies are, whether it read, and
+    // the copy that holds it.
+    struct AntesDeJugar
+    {
+        QString carpeta;
+        QString elf;
+        QString tarjeta;
+        QString copia;
+        bool legible = false;
+    };
+    AntesDeJugar antesDeJugar;
 };

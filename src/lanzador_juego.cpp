@@ -3,6 +3,7 @@
 // export; the graphics adapter choice and the in-game menu exchange.
 #include "lanzador.h"
 
+#include "lanzador_partidas.h"
 #include "menu_settings.h"
 #include "platform/files.h"
 #include "platform/graphics_adapters.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -185,6 +188,9 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
     entrada.applyAdapter = [this, &gpu, &ejecutable](QProcessEnvironment &e) { aplicarTarjeta(gpu, ejecutable, e); };
     QProcessEnvironment entorno = RunnerEnvironment::build(entrada);
     RunnerEnvironment::writeBootSnapshot(ejecutable, elf, entorno);
+    // The card as it is now, kept in the saves folder the game is given, before anything of
+    // the play can touch it.
+    copiaAntesDeJugar(entorno.value(QStringLiteral("KAL_SAVES_DIR")), elf);
 
     const QString registros = carpetaDatos() + QStringLiteral("/registros");
     sesion = SessionDiagnostics::create(registros, ajustes);
@@ -266,11 +272,23 @@ void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
     const QString resumen = fallo ? resumenDeFallo(rutaRegistro()) : QString();
     // The last changes the game wrote before it ended.
     intercambiarMenu();
+    // A kal-session that found another play recording leaves that play running: the copies are
+    // left alone until it ends. Otherwise the card is looked at, and the copies are looked after.
+    const AntesDeJugar antes = std::exchange(antesDeJugar, AntesDeJugar{});
+    const bool otraJugada = estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitOtherPlay;
+    bool ilegible = false;
+    if (!otraJugada && !antes.carpeta.isEmpty()) {
+        ilegible = antes.legible && !antes.copia.isEmpty()
+            && !partidas::leerArchivo(antes.tarjeta, directorioJuego(antes.elf)).partidas;
+        mantenerCopias(antes.carpeta, ilegible ? antes.copia : QString());
+    }
     emit juegoTerminado(codigo, fallo, segundos, resumen);
     // kal-session could not put the play's final state on the disk: say so over the failure.
     if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitNotRecorded)
         emit error(QStringLiteral("sesionNoGuardada"), sesion);
     emit jugandoCambiado();
+    if (ilegible)
+        emit tarjetaIlegible(antes.carpeta, antes.copia, antes.elf);
     // A kal-session that found another play recording (it started nothing) leaves that play
     // running: follow it from here.
     if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitOtherPlay)

@@ -5,6 +5,7 @@
 // complete new content.
 #include "lanzador.h"
 
+#include "lanzador_partidas.h"
 #include "memory_card.h"
 #include "platform/files.h"
 #include "regional_installations.h"
@@ -15,48 +16,23 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
-#include <filesystem>
+#include <exception>
 #include <string>
 
 namespace {
 
-const QString kTarjeta = QStringLiteral("Mcd001.ps2");
-constexpr qint64 kTamanoTarjetaPcsx2 = 8650752;   // 16,384 pages of 528 bytes
-constexpr qint64 kTamanoTarjetaSinEcc = 8388608;  // the same pages without their spare areas
+using partidas::kDatos;
+using partidas::kTarjeta;
+using partidas::escribirAtomico;
+using partidas::esEnlace;
+using partidas::leerTodo;
+using partidas::tamanoDeTarjeta;
+
 constexpr qint64 kMaxDirectorio = 32;
 constexpr qint64 kMaxNombreSlot = 512;
 constexpr int kMaxEtiqueta = 40;
-
-// Whole content to a file: true only when every byte reached the disk and the rename over the
-// target succeeded; otherwise the previous file is left as it was.
-bool escribirAtomico(const QString &ruta, const QByteArray &contenido)
-{
-    return platform::writeFileDurably(ruta, contenido);
-}
-
-// The sizes of a card image the card reader accepts: with or without the pages' spare areas.
-bool tamanoDeTarjeta(qint64 bytes)
-{
-    return bytes == kTamanoTarjetaPcsx2 || bytes == kTamanoTarjetaSinEcc;
-}
-
-// A link in place of a copy folder (or its card) points outside the saves folder: restoring
-// or deleting through it would read or erase someone else's files.
-bool esEnlace(const QFileInfo &info)
-{
-    return info.isSymLink() || info.isJunction();
-}
-
-// The whole file, or nothing when it cannot be opened or read completely.
-bool leerTodo(const QString &ruta, QByteArray &contenido)
-{
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly))
-        return false;
-    contenido = archivo.readAll();
-    return archivo.error() == QFileDevice::NoError;
-}
 
 // Small text files of the slot assets folder, refused above `limite` bytes.
 bool leerPequeno(const QString &ruta, qint64 limite, QByteArray &contenido)
@@ -74,6 +50,119 @@ QString carpetaSlots(const QString &elf)
 }
 
 } // namespace
+
+namespace partidas {
+
+bool escribirAtomico(const QString &ruta, const QByteArray &contenido)
+{
+    return platform::writeFileDurably(ruta, contenido);
+}
+
+bool leerTodo(const QString &ruta, QByteArray &contenido)
+{
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly))
+        return false;
+    contenido = archivo.readAll();
+    return archivo.error() == QFileDevice::NoError;
+}
+
+bool tamanoDeTarjeta(qint64 bytes)
+{
+    return bytes == qint64(kal_native_saves::kCardSizeWithSpare) || bytes == qint64(kal_native_saves::kCardSize);
+}
+
+bool esEnlace(const QFileInfo &info)
+{
+    return info.isSymLink() || info.isJunction();
+}
+
+bool esAutomatica(const QString &origen)
+{
+    return origen == QLatin1String("auto") || origen == QLatin1String("preplay");
+}
+
+Lectura leer(const QByteArray &bytes, const QString &directorio)
+{
+    Lectura lectura;
+    lectura.existe = true;
+    if (!tamanoDeTarjeta(bytes.size())) {
+        lectura.detalle = QStringLiteral("Unsupported memory card size");
+        return lectura;
+    }
+    try {
+        const kal_native_saves::Card card(std::vector<std::uint8_t>(bytes.cbegin(), bytes.cend()));
+        card.root();
+        lectura.tarjeta = true;
+        if (!directorio.isEmpty())
+            lectura.guardadas = card.entries(directorio.toStdString());
+        lectura.partidas = true;
+    } catch (const std::exception &e) {
+        lectura.detalle = QString::fromStdString(e.what());
+    } catch (...) {
+        lectura.detalle = QStringLiteral("Cannot read memory card");
+    }
+    return lectura;
+}
+
+Lectura leerArchivo(const QString &ruta, const QString &directorio)
+{
+    QByteArray bytes;
+    if (ruta.isEmpty() || !leerTodo(ruta, bytes)) {
+        Lectura nada;
+        nada.detalle = QStringLiteral("Cannot open memory card");
+        return nada;
+    }
+    return leer(bytes, directorio);
+}
+
+bool quitarCopia(const QString &ruta)
+{
+    const QString tarjeta = ruta + QLatin1Char('/') + kTarjeta;
+    if ((QFileInfo::exists(tarjeta) || QFileInfo(tarjeta).isSymLink()) && !QFile::remove(tarjeta))
+        return false;
+    return QDir(ruta).removeRecursively();
+}
+
+} // namespace partidas
+
+QString Lanzador::directorioJuego(const QString &elf)
+{
+    if (elf.isEmpty())
+        return {};
+    QByteArray crudo;
+    if (!leerPequeno(carpetaSlots(elf) + QStringLiteral("/directory"), kMaxDirectorio, crudo))
+        return {};
+    const QString directorio = QString::fromUtf8(crudo).trimmed();
+    if (directorio.contains(QLatin1Char('/')) || directorio.contains(QLatin1Char('\\')))
+        return {};
+    return directorio;
+}
+
+QVariantList Lanzador::registrosSlots(const std::vector<kal_native_saves::Slot> &leidos, const QString &elf)
+{
+    const QString assets = carpetaSlots(elf);
+    QVariantList lista;
+    for (const kal_native_saves::Slot &slot : leidos) {
+        const QString numero = QString::number(slot.number);
+        QString nombre;
+        QByteArray texto;
+        if (leerPequeno(assets + QLatin1Char('/') + numero + QStringLiteral(".name"), kMaxNombreSlot, texto))
+            nombre = QString::fromUtf8(texto).trimmed();
+        if (nombre.isEmpty())
+            nombre = QStringLiteral("Slot %1 · %2").arg(slot.index + 1).arg(QString::fromStdString(slot.label));
+        const QString imagen = assets + QLatin1Char('/') + numero + QStringLiteral(".png");
+        lista.append(QVariantMap{
+            {QStringLiteral("slot"), slot.index},
+            {QStringLiteral("file"), slot.file},
+            {QStringLiteral("nombre"), nombre},
+            {QStringLiteral("fecha"), QString::fromStdString(kal_native_saves::localTime(slot.modified))},
+            {QStringLiteral("segundos"), double(slot.seconds)},
+            {QStringLiteral("imagen"), QFileInfo::exists(imagen) ? QUrl::fromLocalFile(imagen) : QUrl()},
+        });
+    }
+    return lista;
+}
 
 QString Lanzador::rutaTarjeta(const QString &elf) const
 {
@@ -121,11 +210,25 @@ QString Lanzador::nuevaPartida(const QString &carpeta, const QByteArray &tarjeta
         {QStringLiteral("card"), kTarjeta},
         {QStringLiteral("bytes"), double(tarjeta.size())},
     };
-    if (!escribirAtomico(ruta + QLatin1Char('/') + kTarjeta, tarjeta)
-        || !escribirAtomico(ruta + QStringLiteral("/save.json"), QJsonDocument(datos).toJson(QJsonDocument::Indented))) {
+    // The description goes first: the folder counts as a copy only once its card is there, so a
+    // copy is never listed without its origin (which the retention setting goes by).
+    // A card equal to an existing copy's becomes a second name of that copy's file; where the
+    // file system has no such names, it is written in full.
+    const QString destino = ruta + QLatin1Char('/') + kTarjeta;
+    const quint64 h = partidas::huella(tarjeta);
+    bool escrita = escribirAtomico(ruta + QLatin1Char('/') + kDatos, QJsonDocument(datos).toJson(QJsonDocument::Indented));
+    if (escrita) {
+        const QString igual = partidas::buscarIgual(carpeta, tarjeta, h);
+        escrita = (!igual.isEmpty() && platform::linkFile(igual, destino)) || escribirAtomico(destino, tarjeta);
+    }
+    if (!escrita) {
         QDir(ruta).removeRecursively();
         return {};
     }
+    // The safety copy before a play leaves its fingerprint to the care of the copies after the
+    // play: pressing PLAY waits for one durable write less.
+    if (origen != QLatin1String("preplay"))
+        partidas::anotarHuella(carpeta, nombre, h);
     return nombre;
 }
 
@@ -136,70 +239,59 @@ QVariantList Lanzador::partidas(const QString &carpeta) const
         return lista;
     const QFileInfoList carpetas = QDir(carpeta).entryInfoList(
         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
+    // How many listed copies share each card file (identical cards stored once).
+    QHash<QString, int> usos;
+    QList<QPair<QVariantMap, QString>> encontradas;
     for (const QFileInfo &info : carpetas) {
         const QString ruta = info.absoluteFilePath();
-        if (!QFileInfo(ruta + QLatin1Char('/') + kTarjeta).isFile())
+        const QFileInfo card(ruta + QLatin1Char('/') + kTarjeta);
+        if (!card.isFile())
             continue;
         QJsonObject datos;
-        QFile json(ruta + QStringLiteral("/save.json"));
+        QFile json(ruta + QLatin1Char('/') + kDatos);
         if (json.open(QIODevice::ReadOnly))
             datos = QJsonDocument::fromJson(json.readAll()).object();
         const QJsonValue fecha = datos.value(QStringLiteral("time"));
-        lista.append(QVariantMap{
+        const QString identidad = platform::fileIdentity(card.absoluteFilePath());
+        if (!identidad.isEmpty())
+            ++usos[identidad];
+        encontradas.append({QVariantMap{
             {QStringLiteral("nombre"), info.fileName()},
             {QStringLiteral("etiqueta"), datos.value(QStringLiteral("label")).toString()},
             {QStringLiteral("fecha"), fecha.isString() ? fecha.toString() : info.fileName()},
             {QStringLiteral("origen"), datos.value(QStringLiteral("source")).toString()},
             {QStringLiteral("ruta"), ruta},
-        });
+            {QStringLiteral("fijada"), datos.value(QStringLiteral("pinned")).toBool()},
+            {QStringLiteral("bytes"), double(card.size())},
+        }, identidad});
+    }
+    for (auto &[registro, identidad] : encontradas) {
+        registro.insert(QStringLiteral("compartida"), !identidad.isEmpty() && usos.value(identidad) > 1);
+        lista.append(registro);
     }
     return lista;
 }
 
 QVariantList Lanzador::partidasIndividuales(const QString &elf) const
 {
-    if (elf.isEmpty())
+    const QString directorio = directorioJuego(elf);
+    if (directorio.isEmpty())
         return {};
-    const QString assets = carpetaSlots(elf);
-    QByteArray crudo;
-    if (!leerPequeno(assets + QStringLiteral("/directory"), kMaxDirectorio, crudo))
-        return {};
-    const QString directorio = QString::fromUtf8(crudo).trimmed();
-    if (directorio.isEmpty() || directorio.contains(QLatin1Char('/')) || directorio.contains(QLatin1Char('\\')))
-        return {};
-    const QString tarjeta = rutaTarjeta(elf);
-    if (tarjeta.isEmpty())
-        return {};
+    // One damaged record hides all the card's saves.
+    const partidas::Lectura lectura = partidas::leerArchivo(rutaTarjeta(elf), directorio);
+    return lectura.partidas ? registrosSlots(lectura.guardadas, elf) : QVariantList();
+}
 
-    std::vector<kal_native_saves::Slot> leidos;
-    try {
-        const QByteArray utf8 = tarjeta.toUtf8();
-        const std::u8string ruta(reinterpret_cast<const char8_t *>(utf8.constData()), std::size_t(utf8.size()));
-        leidos = kal_native_saves::read(std::filesystem::path(ruta), directorio.toStdString());
-    } catch (...) {
-        return {};
-    }
-
-    QVariantList lista;
-    for (const kal_native_saves::Slot &slot : leidos) {
-        const QString numero = QString::number(slot.number);
-        QString nombre;
-        QByteArray texto;
-        if (leerPequeno(assets + QLatin1Char('/') + numero + QStringLiteral(".name"), kMaxNombreSlot, texto))
-            nombre = QString::fromUtf8(texto).trimmed();
-        if (nombre.isEmpty())
-            nombre = QStringLiteral("Slot %1 · %2").arg(slot.index + 1).arg(QString::fromStdString(slot.label));
-        const QString imagen = assets + QLatin1Char('/') + numero + QStringLiteral(".png");
-        lista.append(QVariantMap{
-            {QStringLiteral("slot"), slot.index},
-            {QStringLiteral("file"), slot.file},
-            {QStringLiteral("nombre"), nombre},
-            {QStringLiteral("fecha"), QString::fromStdString(kal_native_saves::localTime(slot.modified))},
-            {QStringLiteral("segundos"), double(slot.seconds)},
-            {QStringLiteral("imagen"), QFileInfo::exists(imagen) ? QUrl::fromLocalFile(imagen) : QUrl()},
-        });
-    }
-    return lista;
+QVariantMap Lanzador::leerTarjeta(const QString &ruta, const QString &elf) const
+{
+    const partidas::Lectura lectura = partidas::leerArchivo(ruta, directorioJuego(elf));
+    return {
+        {QStringLiteral("existe"), lectura.existe},
+        {QStringLiteral("tarjeta"), lectura.tarjeta},
+        {QStringLiteral("partidas"), lectura.partidas},
+        {QStringLiteral("slots"), registrosSlots(lectura.guardadas, elf)},
+        {QStringLiteral("detalle"), lectura.detalle},
+    };
 }
 
 bool Lanzador::seleccionarPartida(const QString &elf, int slot)
@@ -243,10 +335,12 @@ QString Lanzador::importarPartida(const QString &carpeta, const QString &archivo
 {
     if (carpeta.isEmpty() || archivo.isEmpty())
         return {};
+    // Only what the card reader reads as a PS2 memory card, in either of its two sizes: a copy
+    // can become the card, and the game must be able to read it.
     const QFileInfo info(archivo);
     QByteArray bytes;
-    if (!info.isFile() || info.size() != kTamanoTarjetaPcsx2 || !leerTodo(archivo, bytes)
-        || bytes.size() != kTamanoTarjetaPcsx2)
+    if (!info.isFile() || !tamanoDeTarjeta(info.size()) || !leerTodo(archivo, bytes)
+        || !partidas::leer(bytes, QString()).tarjeta)
         return {};
     return nuevaPartida(carpeta, bytes, info.completeBaseName(), QStringLiteral("import"));
 }
@@ -264,7 +358,8 @@ bool Lanzador::restaurarPartida(const QString &carpeta, const QString &nombre, c
     if (esEnlace(copia) || !copia.isDir() || esEnlace(archivoCopia) || !tamanoDeTarjeta(archivoCopia.size()))
         return false;
     QByteArray nueva;
-    if (!leerTodo(archivoCopia.absoluteFilePath(), nueva) || !tamanoDeTarjeta(nueva.size()))
+    // A copy that does not read as a memory card would leave the game without one.
+    if (!leerTodo(archivoCopia.absoluteFilePath(), nueva) || !partidas::leer(nueva, QString()).tarjeta)
         return false;
 
     QFile actual(tarjeta);
@@ -298,5 +393,5 @@ bool Lanzador::borrarPartida(const QString &carpeta, const QString &nombre) cons
     if (!QFileInfo::exists(copia.absoluteFilePath() + QLatin1Char('/') + kTarjeta)
         && !QFileInfo(copia.absoluteFilePath() + QLatin1Char('/') + kTarjeta).isSymLink())
         return false;
-    return QDir(copia.absoluteFilePath()).removeRecursively();
+    return partidas::quitarCopia(copia.absoluteFilePath());
 }

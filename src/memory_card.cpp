@@ -160,16 +160,20 @@ std::map<std::string, Entry> Card::directory(std::uint32_t cluster, std::uint32_
     return entries;
 }
 
-std::vector<Slot> Card::entries(const std::string &name) const
+std::map<std::string, Entry> Card::root() const
 {
     if (data.size() < 64)
         fail("Truncated card data");
     const std::uint32_t rootCluster = u32(0x3C);
     const std::vector<std::uint8_t> first = chain(rootCluster, kEntrySize);
-    const std::map<std::string, Entry> root = directory(rootCluster, le32(at(first, 4, 4)));
+    return directory(rootCluster, le32(at(first, 4, 4)));
+}
 
-    const auto game = root.find(name);
-    if (game == root.end())
+std::vector<Slot> Card::entries(const std::string &name) const
+{
+    const std::map<std::string, Entry> top = root();
+    const auto game = top.find(name);
+    if (game == top.end())
         return {};
     if ((game->second.mode & kModeDirectory) == 0)
         fail("Invalid game directory");
@@ -218,7 +222,7 @@ std::vector<Slot> Card::entries(const std::string &name) const
     return slots;
 }
 
-std::vector<Slot> read(const std::filesystem::path &path, const std::string &directory)
+Card load(const std::filesystem::path &path)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
@@ -242,7 +246,12 @@ std::vector<Slot> read(const std::filesystem::path &path, const std::string &dir
             image.insert(image.end(), bytes, bytes + kPage);
         }
     }
-    return Card(std::move(image)).entries(directory);
+    return Card(std::move(image));
+}
+
+std::vector<Slot> read(const std::filesystem::path &path, const std::string &directory)
+{
+    return load(path).entries(directory);
 }
 
 std::string localTime(const Timestamp &stamp)

@@ -56,6 +56,8 @@ public:
     /// The same, taking over the buffer: spare areas are dropped in place without a second copy.
     explicit Card(std::vector<std::uint8_t> &&image);
 
+    /// The live entries of the root directory: reading them proves the card's file system.
+    std::map<std::string, Entry> root() const;
     /// The saves listed by the game's save index in the directory `name` of the root.
     std::vector<Slot> entries(const std::string &name) const;
     /// The live entries of the directory that starts at `cluster` and holds `count` entries.
@@ -71,6 +73,9 @@ public:
 private:
     std::uint32_t u32(std::size_t offset) const;
 };
+
+/// The card image at `path`, read whole and validated, or throws.
+Card load(const std::filesystem::path &path);
 
 /// The slots of the card image at `path` for the game's directory `directory`, or throws.
 std::vector<Slot> read(const std::filesystem::path &path, const std::string &directory);

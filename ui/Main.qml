@@ -488,7 +488,8 @@ Window {
                 ventana.avisos.terminado(Tema.t("cargaListo"),
                                          Tema.t(conGrabacion ? "cargaListoDesc" : "cargaListoDescSimple"));
             else if (estado === "failed")
-                ventana.avisos.terminado(codigo === -2 ? Tema.t("instScriptGone") : Tema.tf("instFailed", codigo),
+                ventana.avisos.terminado(installer.ending === "scriptGone" ? Tema.t("instScriptGone")
+                                                                           : Tema.tf("instFailed", installer.exitCode),
                                          Tema.t("cargaFalloDesc"));
         }
     }
@@ -573,6 +574,11 @@ Window {
     DialogoError {
         id: dialogoError
         objectName: "dialogoError"
+    }
+
+    DialogoTarjeta {
+        objectName: "dialogoTarjeta"
+        onAviso: (texto) => ventana.aviso(texto)
     }
 
     DialogoActualizacion {

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -147,6 +149,77 @@ bool copyFileDurably(const QString &source, const QString &destination, QString 
         }
     }
     return commitDurably(out, error);
+}
+
+bool linkFile(const QString &existing, const QString &target, QString *error)
+{
+    const QFileInfo source(existing);
+    if (source.isSymLink() || !source.isFile())
+        return fail(error, QStringLiteral("%1 is not a regular file.").arg(existing));
+    const QFileInfo destination(target);
+    if (destination.isSymLink() || (destination.exists() && !destination.isFile()))
+        return fail(error, QStringLiteral("%1 is not a regular file.").arg(target));
+    // The link is made under a free temporary name beside the target and then renamed over it,
+    // so the target is at every moment either the old file or the linked one. The temporary name
+    // has the save files' form, so a leftover of a killed process is recognised as one.
+    const QString folder = destination.absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString temporary = destination.absoluteFilePath() + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i)
+            temporary += QLatin1Char("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[QRandomGenerator::global()->bounded(36)]);
+#ifdef Q_OS_WIN
+        if (!CreateHardLinkW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(temporary).utf16()),
+                             reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(existing).utf16()), nullptr)) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return fail(error, QStringLiteral("No hard link for %1.").arg(target));
+        }
+        if (!MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(temporary).utf16()),
+                         reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(target).utf16()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            DeleteFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(temporary).utf16()));
+            return fail(error, QStringLiteral("Cannot put the link in place of %1.").arg(target));
+        }
+        return true;
+#else
+        if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(temporary).constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            ::unlink(QFile::encodeName(temporary).constData());
+            return fail(error, reason);
+        }
+        syncFolder(folder);
+        return true;
+#endif
+    }
+    return fail(error, QStringLiteral("No free temporary name beside %1.").arg(target));
+}
+
+QString fileIdentity(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!ok)
+        return {};
+    return QStringLiteral("%1:%2").arg(info.dwVolumeSerialNumber)
+        .arg((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+#else
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+#endif
 }
 
 bool openRegularFileForReading(QFile &file, const QString &path)

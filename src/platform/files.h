@@ -27,6 +27,15 @@ bool writeFileDurably(const QString &path, QByteArrayView content, QString *erro
 /// commitDurably: the destination appears complete or not at all.
 bool copyFileDurably(const QString &source, const QString &destination, QString *error = nullptr);
 
+/// Makes `target` a second name of the existing regular file `existing` (a hard link), replacing
+/// a file already at `target` in one step, and syncs the folder. False, with `target` untouched,
+/// where the file system has no hard links or refuses one; the caller then writes a copy instead.
+bool linkFile(const QString &existing, const QString &target, QString *error = nullptr);
+
+/// A text that names the file behind `path` on its disk ("device:file"): two names of one file
+/// (hard links) give the same text, different files different ones. Empty when it cannot be told.
+QString fileIdentity(const QString &path);
+
 /// Opens `path` for reading only when it is a regular file (not a link, FIFO, socket or device),
 /// without ever blocking in the open. False when it is anything else or cannot be opened.
 bool openRegularFileForReading(QFile &file, const QString &path);

@@ -2,6 +2,7 @@
 // persist, an export and the runner's boot snapshot each leave the previous file exactly as it
 // was and report the failure; kal-session whose disk fills during the play keeps the previous
 // session.json and exits with the "not recorded" code, which the launcher reports.
+#include "card_image.h"
 #include "disco_pequeno.h"
 #include "esperar.h"
 #include "lanzador.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr qint64 kTarjeta = 8650752;
-
 QByteArray leer(const QString &ruta)
 {
     QFile f(ruta);
@@ -38,9 +37,13 @@ bool escribir(const QString &ruta, const QByteArray &contenido)
         && f.flush();
 }
 
+// A real memory card (a copy is put back only when it reads as one), different for each `relleno`.
 QByteArray tarjeta(char relleno)
 {
-    return QByteArray(kTarjeta, relleno);
+    CardImage card;
+    card.fillFree(std::uint8_t(relleno));
+    const std::vector<std::uint8_t> imagen = card.image(true);
+    return QByteArray(reinterpret_cast<const char *>(imagen.data()), qsizetype(imagen.size()));
 }
 
 // Files below `carpeta` whose names hold `parte` (leftover temporaries, partial copies).

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace saves = kal_native_saves;
@@ -140,6 +141,13 @@ const std::vector<Damage> &damages()
     };
     return table;
 }
+
+// The damages above that break the card's own file system (superblock, FAT, root directory);
+// the others break only the game's directory and leave a card that other saves could live on.
+const std::set<std::string> kStructural = {
+    "bad magic", "page length 1024", "one page per cluster", "alloc_offset 0", "alloc_offset 8192",
+    "alloc_end 0", "alloc_end past the card", "indirect FAT 0", "indirect FAT in the allocatable area",
+    "FAT cluster 0", "FAT cluster in the allocatable area", "root cluster out of range", "root length 0"};
 
 } // namespace
 
@@ -276,6 +284,10 @@ void TestMemoryCard::damagedCards()
     const std::string path = tmp.filePath("damaged.ps2").toStdString();
     QVERIFY(card.save(path, false));
     QCOMPARE(QString::fromStdString(errorOf([&] { saves::read(path, kGame); })), QString::fromLatin1(damage.message));
+    // Loading the card and its root directory fails exactly for the damages to the file system.
+    const std::string structure = errorOf([&] { saves::load(path).root(); });
+    QCOMPARE(QString::fromStdString(structure),
+             kStructural.count(damage.name) ? QString::fromLatin1(damage.message) : QStringLiteral("no error"));
 }
 
 void TestMemoryCard::damagedSpareImage()
@@ -312,6 +324,7 @@ void TestMemoryCard::unreadableFiles()
         QVERIFY(file.resize(size));
     }
     QCOMPARE(QString::fromStdString(errorOf([&] { saves::read(path.toStdString(), kGame); })), message);
+    QCOMPARE(QString::fromStdString(errorOf([&] { saves::load(path.toStdString()); })), message);
 }
 
 void TestMemoryCard::chainLimits()

@@ -2,6 +2,7 @@
 // game, a real child process.
 #include "card_image.h"
 #include "lanzador.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <csignal>
 
 namespace {
@@ -61,6 +63,31 @@ CardImage::Save partida(int record, int file, int number, float seconds, const s
     s.label = label;
     s.modified = CardImage::stamp(2024, 5, 1, 18, 15, 30);
     return s;
+}
+
+// Real cards built by CardImage, one per letter, all different (a save of their own and every
+// byte no file uses filled from the letter). "R" is a card whose save index holds a record with
+// save number 0: the card reads, its saves do not. "X" is 8 MB that is no card at all.
+QByteArray carta(char letra, bool espacios = true)
+{
+    static QHash<QString, QByteArray> hechas;
+    const QString clave = QString(QLatin1Char(letra)) + (espacios ? QStringLiteral("+") : QStringLiteral("-"));
+    if (!hechas.contains(clave)) {
+        QByteArray bytes;
+        if (letra == 'X') {
+            bytes = QByteArray(espacios ? kTamano : 8388608, 'X');
+        } else {
+            CardImage card;
+            card.addGame(kJuego.toStdString(), {partida(0, 0, 1, 60.0f * letra, std::string(1, letra))});
+            if (letra == 'R')
+                card.setIndexRecord(kJuego.toStdString(), 1, 1, CardImage::kMarker, 1.0f, 0, 0);
+            card.fillFree(std::uint8_t(letra));
+            const std::vector<std::uint8_t> imagen = card.image(espacios);
+            bytes = QByteArray(reinterpret_cast<const char *>(imagen.data()), qsizetype(imagen.size()));
+        }
+        hechas.insert(clave, bytes);
+    }
+    return hechas.value(clave);
 }
 
 // Files above this size cannot be written while it is in force (EFBIG), as on a full disk.
@@ -125,6 +152,15 @@ private slots:
     void borrarRechazado_data();
     void borrarRechazado();
     void borrarNoSigueEnlaces();
+    void leerTarjeta_data();
+    void leerTarjeta();
+    void copiasIguales();
+    void fijarYConservar();
+    void retencion_data();
+    void retencion();
+    void antesDeJugar_data();
+    void antesDeJugar();
+    void restosDeEscrituras();
     void listaDeSlots();
     void sinSlots_data();
     void sinSlots();
@@ -133,6 +169,12 @@ private slots:
 
 private:
     void arrancarJuego();
+    // Lays out copies from lines "<suffix> <origin or -> <card letter> [p] [=<suffix>]": the
+    // folder 20240101-0000<suffix>, pinned with "p", its card a second name of another copy's
+    // file with "=".
+    void ponerCopias(const QStringList &lineas);
+    QString copia(const QString &sufijo) const { return QStringLiteral("20240101-0000") + sufijo; }
+    QByteArray cartaDe(const QStringList &lineas, const QString &nombre) const;
 
     std::unique_ptr<QTemporaryDir> tmp;
     std::unique_ptr<Lanzador> lanzador;
@@ -332,24 +374,29 @@ void TestPartidas::guardarSinTarjeta()
 void TestPartidas::importar_data()
 {
     QTest::addColumn<QString>("archivo");
-    QTest::addColumn<qint64>("tamano");
-    QTest::addColumn<QString>("etiqueta");
-    QTest::newRow("PCSX2 card") << QStringLiteral("my.old card.ps2") << kTamano << QStringLiteral("my.old card");
-    QTest::newRow("no extension") << QStringLiteral("tarjeta") << kTamano << QStringLiteral("tarjeta");
-    QTest::newRow("without spare areas") << QStringLiteral("plain.ps2") << qint64(8388608) << QString();
-    QTest::newRow("one byte more") << QStringLiteral("big.ps2") << kTamano + 1 << QString();
-    QTest::newRow("empty") << QStringLiteral("empty.ps2") << qint64(0) << QString();
-    QTest::newRow("missing") << QStringLiteral("missing.ps2") << qint64(-1) << QString();
+    QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<QString>("etiqueta"); // empty: refused
+    QTest::newRow("PCSX2 card") << QStringLiteral("my.old card.ps2") << carta('A') << QStringLiteral("my.old card");
+    QTest::newRow("no extension") << QStringLiteral("tarjeta") << carta('B') << QStringLiteral("tarjeta");
+    // The card reader reads cards without the pages' spare areas too.
+    QTest::newRow("without spare areas") << QStringLiteral("plain.ps2") << carta('C', false) << QStringLiteral("plain");
+    // Its saves do not read, the card does: it can still hold other saves and be used.
+    QTest::newRow("damaged save index") << QStringLiteral("damaged.ps2") << carta('R') << QStringLiteral("damaged");
+    QTest::newRow("8 MB that is no card") << QStringLiteral("junk.ps2") << carta('X') << QString();
+    QTest::newRow("plain 8 MB that is no card") << QStringLiteral("junk2.ps2") << carta('X', false) << QString();
+    QTest::newRow("one byte more") << QStringLiteral("big.ps2") << carta('A') + 'x' << QString();
+    QTest::newRow("empty") << QStringLiteral("empty.ps2") << QByteArray("") << QString();
+    QTest::newRow("missing") << QStringLiteral("missing.ps2") << QByteArray() << QString();
 }
 
 void TestPartidas::importar()
 {
     QFETCH(QString, archivo);
-    QFETCH(qint64, tamano);
+    QFETCH(QByteArray, contenido);
     QFETCH(QString, etiqueta);
     const QString ruta = tmp->filePath(QStringLiteral("fuera/") + archivo);
-    if (tamano >= 0)
-        QVERIFY(escribir(ruta, QByteArray(tamano, 'I')));
+    if (!contenido.isNull())
+        QVERIFY(escribir(ruta, contenido));
     const QString nombre = lanzador->importarPartida(saves, ruta);
     if (etiqueta.isEmpty()) {
         QCOMPARE(nombre, QString());
@@ -360,7 +407,8 @@ void TestPartidas::importar()
     const QJsonObject datos = json(saves + QLatin1Char('/') + nombre + QStringLiteral("/save.json"));
     QCOMPARE(datos.value(QStringLiteral("label")).toString(), etiqueta);
     QCOMPARE(datos.value(QStringLiteral("source")).toString(), QStringLiteral("import"));
-    QCOMPARE(leer(saves + QLatin1Char('/') + nombre + QStringLiteral("/Mcd001.ps2")), leer(ruta));
+    QCOMPARE(datos.value(QStringLiteral("bytes")).toInteger(), contenido.size());
+    QCOMPARE(leer(saves + QLatin1Char('/') + nombre + QStringLiteral("/Mcd001.ps2")), contenido);
     QCOMPARE(lanzador->importarPartida(QString(), ruta), QString());
 }
 
@@ -369,12 +417,12 @@ void TestPartidas::restaurar_data()
     QTest::addColumn<bool>("hayTarjeta");
     QTest::addColumn<bool>("igual");
     QTest::addColumn<bool>("copiaPrevia");
-    QTest::addColumn<qint64>("tamano");
-    QTest::newRow("different card: backup first") << true << false << true << kTamano;
-    QTest::newRow("identical card: nothing written") << true << true << false << kTamano;
-    QTest::newRow("no card yet: no backup") << false << false << false << kTamano;
+    QTest::addColumn<bool>("espacios");
+    QTest::newRow("different card: backup first") << true << false << true << true;
+    QTest::newRow("identical card: nothing written") << true << true << false << true;
+    QTest::newRow("no card yet: no backup") << false << false << false << true;
     // The card reader takes cards without the pages' spare areas too.
-    QTest::newRow("copy without spare areas") << true << false << true << qint64(8388608);
+    QTest::newRow("copy without spare areas") << true << false << true << false;
 }
 
 void TestPartidas::restaurar()
@@ -382,9 +430,9 @@ void TestPartidas::restaurar()
     QFETCH(bool, hayTarjeta);
     QFETCH(bool, igual);
     QFETCH(bool, copiaPrevia);
-    QFETCH(qint64, tamano);
-    const QByteArray copia(tamano, 'B');
-    const QByteArray actual = igual ? copia : tarjetaDe('A');
+    QFETCH(bool, espacios);
+    const QByteArray copia = carta('B', espacios);
+    const QByteArray actual = igual ? copia : carta('A');
     QVERIFY(escribir(saves + QStringLiteral("/20240501-181500/Mcd001.ps2"), copia));
     if (hayTarjeta)
         QVERIFY(escribir(tarjeta, actual));
@@ -406,13 +454,13 @@ void TestPartidas::restaurar()
 
 void TestPartidas::restaurarConCopiaFallidaNoTocaLaTarjeta()
 {
-    QVERIFY(escribir(saves + QStringLiteral("/20240501-181500/Mcd001.ps2"), tarjetaDe('B')));
-    QVERIFY(escribir(tarjeta, tarjetaDe('A')));
+    QVERIFY(escribir(saves + QStringLiteral("/20240501-181500/Mcd001.ps2"), carta('B')));
+    QVERIFY(escribir(tarjeta, carta('A')));
     {
         LimiteEscritura limite(1024 * 1024);
         QVERIFY(!lanzador->restaurarPartida(saves, QStringLiteral("20240501-181500"), elf));
     }
-    QCOMPARE(leer(tarjeta), tarjetaDe('A'));
+    QCOMPARE(leer(tarjeta), carta('A'));
     QCOMPARE(nombres(lanzador->partidas(saves)), QStringList{QStringLiteral("20240501-181500")});
 }
 
@@ -422,6 +470,7 @@ void TestPartidas::restaurarRechazado_data()
     QTest::addColumn<int>("caso");
     QTest::newRow("game running") << QStringLiteral("20240501-181500") << 1;
     QTest::newRow("card of another size") << QStringLiteral("plain") << 0;
+    QTest::newRow("not a memory card") << QStringLiteral("basura") << 0;
     QTest::newRow("copy missing") << QStringLiteral("20990101-000000") << 0;
     QTest::newRow("empty name") << QString() << 0;
     QTest::newRow("dot dot") << QStringLiteral("..") << 0;
@@ -438,22 +487,23 @@ void TestPartidas::restaurarRechazado()
     QFETCH(QString, nombre);
     QFETCH(int, caso);
     // "outside" sits beside the saves folder and holds a card that must never be used.
-    QVERIFY(escribir(saves + QStringLiteral("/20240501-181500/Mcd001.ps2"), tarjetaDe('B')));
+    QVERIFY(escribir(saves + QStringLiteral("/20240501-181500/Mcd001.ps2"), carta('B')));
     QVERIFY(escribir(saves + QStringLiteral("/plain/Mcd001.ps2"), QByteArray(8388608 + 528, 'P')));
-    QVERIFY(escribir(tmp->filePath(QStringLiteral("data/kal1/outside/Mcd001.ps2")), tarjetaDe('O')));
+    QVERIFY(escribir(saves + QStringLiteral("/basura/Mcd001.ps2"), carta('X')));
+    QVERIFY(escribir(tmp->filePath(QStringLiteral("data/kal1/outside/Mcd001.ps2")), carta('C')));
     QVERIFY(QFile::link(tmp->filePath(QStringLiteral("data/kal1/outside")), saves + QStringLiteral("/enlace")));
     QVERIFY(QDir().mkpath(saves + QStringLiteral("/tarjeta-enlazada")));
     QVERIFY(QFile::link(tmp->filePath(QStringLiteral("data/kal1/outside/Mcd001.ps2")),
                         saves + QStringLiteral("/tarjeta-enlazada/Mcd001.ps2")));
-    QVERIFY(escribir(tarjeta, tarjetaDe('A')));
+    QVERIFY(escribir(tarjeta, carta('A')));
     if (caso == 1)
         arrancarJuego();
 
     const QString carpeta = caso == 2 ? QString() : saves;
     const QString juego = caso == 3 ? QString() : elf;
     QVERIFY(!lanzador->restaurarPartida(carpeta, nombre, juego));
-    QCOMPARE(leer(tarjeta), tarjetaDe('A'));
-    QCOMPARE(lanzador->partidas(saves).size(), 3);
+    QCOMPARE(leer(tarjeta), carta('A'));
+    QCOMPARE(lanzador->partidas(saves).size(), 4);
 }
 
 void TestPartidas::borrar()
@@ -516,6 +566,354 @@ void TestPartidas::borrarNoSigueEnlaces()
     QVERIFY(lanzador->borrarPartida(saves, QStringLiteral("20240502-181500")));
     QVERIFY(!QFileInfo::exists(saves + QStringLiteral("/20240502-181500")));
     QCOMPARE(leer(fuera + QStringLiteral("/document.txt")), QByteArray("keep me"));
+}
+
+void TestPartidas::ponerCopias(const QStringList &lineas)
+{
+    for (const QString &linea : lineas) {
+        const QStringList partes = linea.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString carpeta = saves + QLatin1Char('/') + copia(partes.at(0));
+        const QString origen = partes.at(1) == QLatin1String("-") ? QString() : partes.at(1);
+        bool fijada = false;
+        QString mismo;
+        for (const QString &p : partes.mid(3)) {
+            fijada = fijada || p == QLatin1String("p");
+            if (p.startsWith(QLatin1Char('=')))
+                mismo = p.mid(1);
+        }
+        QVERIFY(QDir().mkpath(carpeta));
+        if (mismo.isEmpty())
+            QVERIFY(escribir(carpeta + QStringLiteral("/Mcd001.ps2"), carta(partes.at(2).at(0).toLatin1())));
+        else
+            QCOMPARE(::link(QFile::encodeName(saves + QLatin1Char('/') + copia(mismo) + QStringLiteral("/Mcd001.ps2")).constData(),
+                            QFile::encodeName(carpeta + QStringLiteral("/Mcd001.ps2")).constData()), 0);
+        QJsonObject datos{{QStringLiteral("source"), origen}, {QStringLiteral("time"), copia(partes.at(0))}};
+        if (fijada)
+            datos.insert(QStringLiteral("pinned"), true);
+        QVERIFY(escribir(carpeta + QStringLiteral("/save.json"), QJsonDocument(datos).toJson()));
+    }
+}
+
+QByteArray TestPartidas::cartaDe(const QStringList &lineas, const QString &nombre) const
+{
+    for (const QString &linea : lineas) {
+        const QStringList partes = linea.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (copia(partes.at(0)) == nombre)
+            return carta(partes.at(2).at(0).toLatin1());
+    }
+    return {};
+}
+
+void TestPartidas::leerTarjeta_data()
+{
+    QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<bool>("existe");
+    QTest::addColumn<bool>("esTarjeta");
+    QTest::addColumn<bool>("legibles");
+    QTest::addColumn<int>("guardadas");
+    QTest::addColumn<QString>("detalle");
+    QTest::newRow("card with a save") << carta('A') << true << true << true << 1 << QString();
+    QTest::newRow("without spare areas") << carta('A', false) << true << true << true << 1 << QString();
+    QTest::newRow("damaged save index") << carta('R') << true << true << false << 0
+                                        << QStringLiteral("Invalid save index record");
+    QTest::newRow("8 MB that is no card") << carta('X') << true << false << false << 0
+                                          << QStringLiteral("Unsupported memory card");
+    QTest::newRow("wrong size") << QByteArray(1000, 'c') << true << false << false << 0
+                                << QStringLiteral("Unsupported memory card size");
+    QTest::newRow("missing") << QByteArray() << false << false << false << 0
+                             << QStringLiteral("Cannot open memory card");
+}
+
+void TestPartidas::leerTarjeta()
+{
+    QFETCH(QByteArray, contenido);
+    QFETCH(bool, existe);
+    QFETCH(bool, esTarjeta);
+    QFETCH(bool, legibles);
+    QFETCH(int, guardadas);
+    QFETCH(QString, detalle);
+    QVERIFY(escribir(tmp->filePath(QStringLiteral("game/.kal-save-slots/directory")), kJuego.toUtf8()));
+    QVERIFY(escribir(tmp->filePath(QStringLiteral("game/.kal-save-slots/1.name")), "Gate"));
+    const QString ruta = saves + QStringLiteral("/20240501-181500/Mcd001.ps2");
+    if (!contenido.isNull())
+        QVERIFY(escribir(ruta, contenido));
+    const QVariantMap leida = lanzador->leerTarjeta(ruta, elf);
+    QCOMPARE(leida.value(QStringLiteral("existe")).toBool(), existe);
+    QCOMPARE(leida.value(QStringLiteral("tarjeta")).toBool(), esTarjeta);
+    QCOMPARE(leida.value(QStringLiteral("partidas")).toBool(), legibles);
+    QCOMPARE(leida.value(QStringLiteral("detalle")).toString(), detalle);
+    const QVariantList registros = leida.value(QStringLiteral("slots")).toList();
+    QCOMPARE(registros.size(), guardadas);
+    if (guardadas)
+        QCOMPARE(registros.constFirst().toMap().value(QStringLiteral("nombre")).toString(), QStringLiteral("Gate"));
+    // Without the game's directory name the card is read as a card only, with no saves.
+    QVERIFY(QFile::remove(tmp->filePath(QStringLiteral("game/.kal-save-slots/directory"))));
+    const QVariantMap sinJuego = lanzador->leerTarjeta(ruta, elf);
+    QCOMPARE(sinJuego.value(QStringLiteral("partidas")).toBool(), esTarjeta);
+    QCOMPARE(sinJuego.value(QStringLiteral("slots")).toList().size(), 0);
+}
+
+void TestPartidas::copiasIguales()
+{
+    QVERIFY(escribir(tarjeta, carta('A')));
+    const QString primera = lanzador->guardarPartida(saves, elf, QStringLiteral("uno"));
+    const QString segunda = lanzador->guardarPartida(saves, elf, QStringLiteral("dos"));
+    QVERIFY(escribir(tarjeta, carta('B')));
+    const QString tercera = lanzador->guardarPartida(saves, elf, QStringLiteral("tres"));
+    QVERIFY(!primera.isEmpty() && !segunda.isEmpty() && !tercera.isEmpty());
+    const QString card1 = saves + QLatin1Char('/') + primera + QStringLiteral("/Mcd001.ps2");
+    const QString card2 = saves + QLatin1Char('/') + segunda + QStringLiteral("/Mcd001.ps2");
+    const QString card3 = saves + QLatin1Char('/') + tercera + QStringLiteral("/Mcd001.ps2");
+    // The second copy is the first one's file under a second name; the third is a file of its own.
+    QCOMPARE(platform::fileIdentity(card2), platform::fileIdentity(card1));
+    QVERIFY(platform::fileIdentity(card3) != platform::fileIdentity(card1));
+    QCOMPARE(leer(card2), carta('A'));
+    QCOMPARE(json(saves + QLatin1Char('/') + segunda + QStringLiteral("/save.json")).value(QStringLiteral("label")).toString(),
+             QStringLiteral("dos"));
+
+    QHash<QString, bool> compartida;
+    for (const QVariant &v : lanzador->partidas(saves)) {
+        const QVariantMap r = v.toMap();
+        compartida.insert(r.value(QStringLiteral("nombre")).toString(), r.value(QStringLiteral("compartida")).toBool());
+        QCOMPARE(r.value(QStringLiteral("bytes")).toLongLong(), kTamano);
+    }
+    QCOMPARE(compartida, (QHash<QString, bool>{{primera, true}, {segunda, true}, {tercera, false}}));
+    // On the disk: two cards and three descriptions.
+    qint64 descripciones = 0;
+    for (const QString &n : {primera, segunda, tercera})
+        descripciones += QFileInfo(saves + QLatin1Char('/') + n + QStringLiteral("/save.json")).size();
+    const QVariantMap resumen = lanzador->resumenPartidas(saves);
+    QCOMPARE(resumen.value(QStringLiteral("copias")).toInt(), 3);
+    QCOMPARE(resumen.value(QStringLiteral("bytes")).toLongLong(), 2 * kTamano + descripciones);
+
+    // Deleting the first leaves the second whole.
+    QVERIFY(lanzador->borrarPartida(saves, primera));
+    QCOMPARE(leer(card2), carta('A'));
+    QCOMPARE(lanzador->partidas(saves).constLast().toMap().value(QStringLiteral("compartida")).toBool(), false);
+}
+
+void TestPartidas::fijarYConservar()
+{
+    ponerCopias({QStringLiteral("01 auto A"), QStringLiteral("02 F1 B")});
+    QVERIFY(QFile::remove(saves + QLatin1Char('/') + copia(QStringLiteral("02")) + QStringLiteral("/save.json")));
+    for (const QString &n : {copia(QStringLiteral("01")), copia(QStringLiteral("02"))}) {
+        QVERIFY(lanzador->fijarPartida(saves, n, true));
+        QCOMPARE(json(saves + QLatin1Char('/') + n + QStringLiteral("/save.json")).value(QStringLiteral("pinned")).toBool(), true);
+    }
+    // The rest of the description stays as it was.
+    QCOMPARE(json(saves + QLatin1Char('/') + copia(QStringLiteral("01")) + QStringLiteral("/save.json"))
+                 .value(QStringLiteral("source")).toString(), QStringLiteral("auto"));
+    for (const QVariant &v : lanzador->partidas(saves))
+        QVERIFY(v.toMap().value(QStringLiteral("fijada")).toBool());
+    QCOMPARE(lanzador->resumenPartidas(saves).value(QStringLiteral("automaticas")).toInt(), 0);
+    QVERIFY(lanzador->fijarPartida(saves, copia(QStringLiteral("01")), false));
+    QVERIFY(!json(saves + QLatin1Char('/') + copia(QStringLiteral("01")) + QStringLiteral("/save.json")).contains(QStringLiteral("pinned")));
+    QCOMPARE(lanzador->resumenPartidas(saves).value(QStringLiteral("automaticas")).toInt(), 1);
+    for (const QString &malo : {QString(), QStringLiteral(".."), QStringLiteral("../x"), QStringLiteral("20990101-000000")})
+        QVERIFY(!lanzador->fijarPartida(saves, malo, true));
+
+    QCOMPARE(lanzador->conservarCopias(saves), 30);
+    QCOMPARE(lanzador->conservarCopias(QString()), 30);
+    QVERIFY(lanzador->ponerConservarCopias(saves, 5));
+    QCOMPARE(lanzador->conservarCopias(saves), 5);
+    QCOMPARE(lanzador->resumenPartidas(saves).value(QStringLiteral("conservar")).toInt(), 5);
+    QVERIFY(lanzador->ponerConservarCopias(saves, 0));
+    QCOMPARE(lanzador->conservarCopias(saves), 0);
+    QVERIFY(!lanzador->ponerConservarCopias(saves, -1));
+    QVERIFY(!lanzador->ponerConservarCopias(saves, 10000));
+    QVERIFY(!lanzador->ponerConservarCopias(QString(), 3));
+    QCOMPARE(lanzador->conservarCopias(saves), 0);
+    // A setting file that says nothing sensible counts as the default.
+    QVERIFY(escribir(saves + QStringLiteral("/.kal-copias.json"), R"({"conservar":"many"})"));
+    QCOMPARE(lanzador->conservarCopias(saves), 30);
+    // The launcher's own files are no copies.
+    QCOMPARE(lanzador->partidas(saves).size(), 2);
+}
+
+void TestPartidas::retencion_data()
+{
+    QTest::addColumn<QStringList>("copias");
+    QTest::addColumn<int>("conservar");
+    QTest::addColumn<bool>("jugando");
+    QTest::addColumn<QString>("exenta");
+    QTest::addColumn<QStringList>("quedan");
+    QTest::addColumn<QStringList>("iguales"); // "x=y": the copy x is a second name of y's file
+
+    QTest::newRow("only automatic copies go, the newest stay")
+        << QStringList{"01 auto A", "02 - B", "03 launcher C", "04 import D", "05 backup E", "06 preplay F",
+                       "07 auto G", "08 F1 H"}
+        << 2 << false << QString() << QStringList{"02", "03", "04", "05", "06", "07", "08"} << QStringList{};
+    QTest::newRow("pinned copies neither go nor count")
+        << QStringList{"01 auto A p", "02 auto B", "03 preplay C p", "04 auto D", "05 auto E"}
+        << 1 << false << QString() << QStringList{"01", "03", "05"} << QStringList{};
+    QTest::newRow("zero keeps every copy")
+        << QStringList{"01 auto A", "02 auto B", "03 preplay C"}
+        << 0 << false << QString() << QStringList{"01", "02", "03"} << QStringList{};
+    QTest::newRow("identical cards stored once")
+        << QStringList{"01 launcher A", "02 auto A", "03 F1 B", "04 auto B", "05 import A", "06 auto C"}
+        << 30 << false << QString() << QStringList{"01", "02", "03", "04", "05", "06"}
+        << QStringList{"02=01", "05=01", "04=03"};
+    QTest::newRow("a removed copy's file stays with its twin")
+        << QStringList{"01 auto A", "02 auto B", "03 backup A =01"}
+        << 1 << false << QString() << QStringList{"02", "03"} << QStringList{};
+    QTest::newRow("no link to a copy that retention removes")
+        << QStringList{"01 auto A", "02 auto B", "03 auto A"}
+        << 2 << false << QString() << QStringList{"02", "03"} << QStringList{};
+    QTest::newRow("the safety copy offered after the play is kept")
+        << QStringList{"01 preplay A", "02 auto B", "03 auto C"}
+        << 1 << false << QStringLiteral("01") << QStringList{"01", "03"} << QStringList{};
+    QTest::newRow("the game running: nothing goes, nothing is linked")
+        << QStringList{"01 auto A", "02 auto A", "03 auto B"}
+        << 1 << true << QString() << QStringList{"01", "02", "03"} << QStringList{};
+}
+
+void TestPartidas::retencion()
+{
+    QFETCH(QStringList, copias);
+    QFETCH(int, conservar);
+    QFETCH(bool, jugando);
+    QFETCH(QString, exenta);
+    QFETCH(QStringList, quedan);
+    QFETCH(QStringList, iguales);
+    ponerCopias(copias);
+    QVERIFY(lanzador->ponerConservarCopias(saves, conservar));
+    QHash<QString, QString> antes;
+    for (const QString &linea : copias) {
+        const QString n = copia(linea.section(QLatin1Char(' '), 0, 0));
+        antes.insert(n, platform::fileIdentity(saves + QLatin1Char('/') + n + QStringLiteral("/Mcd001.ps2")));
+    }
+    if (jugando)
+        arrancarJuego();
+
+    lanzador->mantenerCopias(saves, exenta.isEmpty() ? QString() : copia(exenta));
+
+    QStringList esperadas;
+    for (const QString &n : quedan)
+        esperadas.prepend(copia(n));
+    QCOMPARE(nombres(lanzador->partidas(saves)), esperadas);
+    // Every card kept holds its own bytes; only the listed pairs share a file (and, in a row
+    // where nothing is linked, every card is still the file it was).
+    QHash<QString, QString> identidad;
+    for (const QString &n : esperadas) {
+        const QString card = saves + QLatin1Char('/') + n + QStringLiteral("/Mcd001.ps2");
+        QVERIFY2(leer(card) == cartaDe(copias, n), qPrintable(n));
+        identidad.insert(n, platform::fileIdentity(card));
+    }
+    QSet<QPair<QString, QString>> pares;
+    for (const QString &par : iguales)
+        pares.insert({copia(par.section(QLatin1Char('='), 0, 0)), copia(par.section(QLatin1Char('='), 1, 1))});
+    for (const QString &x : esperadas) {
+        for (const QString &y : esperadas) {
+            if (x <= y)
+                continue;
+            const bool mismo = identidad.value(x) == identidad.value(y);
+            const bool esperado = pares.contains({x, y}) || pares.contains({y, x})
+                || [&] { // both linked to the same third copy
+                       for (const auto &p : pares)
+                           for (const auto &q : pares)
+                               if (p.first == x && q.first == y && p.second == q.second)
+                                   return true;
+                       return false;
+                   }();
+            QVERIFY2(mismo == esperado, qPrintable(x + QLatin1Char(' ') + y));
+        }
+        if (iguales.isEmpty() && !copias.filter(QStringLiteral("=")).size())
+            QCOMPARE(identidad.value(x), antes.value(x));
+    }
+}
+
+void TestPartidas::antesDeJugar_data()
+{
+    QTest::addColumn<QStringList>("copias");
+    QTest::addColumn<bool>("huellas");   // fingerprints taken first (as after an earlier play)
+    QTest::addColumn<char>("actual");    // the current card's letter; 0: no card
+    QTest::addColumn<QString>("guarda"); // the copy that holds the card: a suffix, "new" or ""
+    QTest::addColumn<QString>("enlace"); // the copy whose file a new copy shares
+    QTest::addColumn<bool>("legible");
+    QTest::newRow("same as the newest copy: nothing written")
+        << QStringList{"01 auto B", "02 auto A"} << false << 'A' << QStringLiteral("02") << QString() << true;
+    QTest::newRow("different: a safety copy")
+        << QStringList{"01 auto A"} << false << 'B' << QStringLiteral("new") << QString() << true;
+    QTest::newRow("same as an older copy: stored once")
+        << QStringList{"01 launcher B", "02 auto A"} << true << 'B' << QStringLiteral("new") << QStringLiteral("01") << true;
+    QTest::newRow("no copies yet") << QStringList{} << false << 'A' << QStringLiteral("new") << QString() << true;
+    QTest::newRow("saves that do not read: copied all the same")
+        << QStringList{"01 auto A"} << false << 'R' << QStringLiteral("new") << QString() << false;
+    QTest::newRow("no memory card") << QStringList{"01 auto A"} << false << char(0) << QString() << QString() << false;
+    QTest::newRow("no memory card at all") << QStringList{"01 auto A"} << false << 'X' << QStringLiteral("new") << QString() << false;
+}
+
+void TestPartidas::antesDeJugar()
+{
+    QFETCH(QStringList, copias);
+    QFETCH(bool, huellas);
+    QFETCH(char, actual);
+    QFETCH(QString, guarda);
+    QFETCH(QString, enlace);
+    QFETCH(bool, legible);
+    QVERIFY(escribir(tmp->filePath(QStringLiteral("game/.kal-save-slots/directory")), kJuego.toUtf8()));
+    ponerCopias(copias);
+    if (huellas)
+        lanzador->mantenerCopias(saves);
+    if (actual)
+        QVERIFY(escribir(tarjeta, carta(actual)));
+    const QStringList antes = nombres(lanzador->partidas(saves));
+
+    const QString nombre = lanzador->copiaAntesDeJugar(saves, elf);
+    const QStringList despues = nombres(lanzador->partidas(saves));
+    QCOMPARE(lanzador->antesDeJugar.legible, legible);
+    QCOMPARE(lanzador->antesDeJugar.copia, nombre);
+    QCOMPARE(lanzador->antesDeJugar.tarjeta, tarjeta);
+    if (guarda != QLatin1String("new")) {
+        QCOMPARE(nombre, guarda.isEmpty() ? QString() : copia(guarda));
+        QCOMPARE(despues, antes);
+        return;
+    }
+    QCOMPARE(despues.size(), antes.size() + 1);
+    QCOMPARE(despues.constFirst(), nombre);
+    const QString ruta = saves + QLatin1Char('/') + nombre;
+    QCOMPARE(leer(ruta + QStringLiteral("/Mcd001.ps2")), carta(actual));
+    const QJsonObject datos = json(ruta + QStringLiteral("/save.json"));
+    QCOMPARE(datos.value(QStringLiteral("source")).toString(), QStringLiteral("preplay"));
+    QCOMPARE(datos.value(QStringLiteral("label")).toString(), QString());
+    const QString identidad = platform::fileIdentity(ruta + QStringLiteral("/Mcd001.ps2"));
+    for (const QString &n : antes) {
+        const bool compartido = identidad == platform::fileIdentity(saves + QLatin1Char('/') + n + QStringLiteral("/Mcd001.ps2"));
+        QCOMPARE(compartido, !enlace.isEmpty() && n == copia(enlace));
+    }
+    // Without a saves folder nothing is kept.
+    QCOMPARE(lanzador->copiaAntesDeJugar(QString(), elf), QString());
+}
+
+void TestPartidas::restosDeEscrituras()
+{
+    // What writers killed halfway leave: a copy folder whose card never got its name, one left
+    // halfway through its removal, temporary files beside a listed copy and the launcher's files.
+    ponerCopias({QStringLiteral("01 auto A"), QStringLiteral("02 launcher B")});
+    const QString enCurso = saves + QStringLiteral("/20240101-000003");
+    QVERIFY(escribir(enCurso + QStringLiteral("/save.json"), R"({"source":"preplay"})"));
+    QVERIFY(escribir(enCurso + QStringLiteral("/Mcd001.ps2.Ab3xZ9"), QByteArray(4096, 't')));
+    QVERIFY(escribir(saves + QStringLiteral("/20240101-000004/save.json"), R"({"source":"auto"})"));
+    const QString listada = saves + QLatin1Char('/') + copia(QStringLiteral("01"));
+    QVERIFY(escribir(listada + QStringLiteral("/Mcd001.ps2.QQ12ab"), "half a card"));
+    QVERIFY(escribir(listada + QStringLiteral("/save.json.k9k9k9"), "{"));
+    QVERIFY(escribir(saves + QStringLiteral("/.kal-huellas.json.ZZ1234"), "{"));
+    // Not left by a writer of the copies: kept.
+    QVERIFY(escribir(saves + QStringLiteral("/notas/save.json"), R"({"label":"mine"})"));
+    QVERIFY(escribir(listada + QStringLiteral("/Mcd001.ps2.bak"), "mine"));
+    QVERIFY(escribir(saves + QStringLiteral("/20240101-000005/save.json"), R"({"source":"auto"})"));
+    QVERIFY(escribir(saves + QStringLiteral("/20240101-000005/notes.txt"), "mine"));
+
+    lanzador->mantenerCopias(saves);
+    QVERIFY(!QFileInfo::exists(enCurso));
+    QVERIFY(!QFileInfo::exists(saves + QStringLiteral("/20240101-000004")));
+    QVERIFY(!QFileInfo::exists(listada + QStringLiteral("/Mcd001.ps2.QQ12ab")));
+    QVERIFY(!QFileInfo::exists(listada + QStringLiteral("/save.json.k9k9k9")));
+    QVERIFY(!QFileInfo::exists(saves + QStringLiteral("/.kal-huellas.json.ZZ1234")));
+    QVERIFY(QFileInfo::exists(saves + QStringLiteral("/notas/save.json")));
+    QVERIFY(QFileInfo::exists(listada + QStringLiteral("/Mcd001.ps2.bak")));
+    QVERIFY(QFileInfo::exists(saves + QStringLiteral("/20240101-000005/notes.txt")));
+    QCOMPARE(lanzador->partidas(saves).size(), 2);
 }
 
 void TestPartidas::listaDeSlots()

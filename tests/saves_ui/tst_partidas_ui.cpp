@@ -1,16 +1,22 @@
 // The Saves page in a real window on a real memory card (built by CardImage, with the
 // ".kal-save-slots" names and pictures), driven by mouse clicks through the real Lanzador:
-// the saves show, Save / Use / Delete / Import change the copies, Load starts the stand-in game
-// with the slot in "load.request", and while the game runs Save and Use are off and Load only
-// queues the slot for the running game.
+// the saves show, Save / Use / Pin / Delete / Import change the copies, Use first shows the
+// copy's saves beside the current card's and refuses a copy that is no memory card, the copies'
+// size and the retention setting show, Load starts the stand-in game with the slot in
+// "load.request", and while the game runs Save and Use are off and Load only queues the slot for
+// the running game. A play that breaks the card ends with the offer to bring back the copy made
+// before it. With KAL_CAPTURA_PARTIDAS set, the program instead saves pictures of the page.
 #include "card_image.h"
 #include "esperar.h"
 #include "lanzador.h"
 #include "mando.h"
+#include "variante.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
@@ -79,11 +85,16 @@ ApplicationWindow {
     visible: true
     color: Tema.fondo
     property alias pagina: pagina
+    function ponerIdioma(codigo) { Tema.idioma = codigo; }
     PaginaPartidas {
         id: pagina
         objectName: "pagina"
         anchors.fill: parent
         anchors.margins: 12
+    }
+    DialogoTarjeta {
+        objectName: "dialogoTarjeta"
+        onAviso: (texto) => pagina.aviso(texto)
     }
 }
 )";
@@ -94,6 +105,7 @@ class TestPartidasUi : public QObject
 {
     Q_OBJECT
 
+protected:
     QTemporaryDir tmp;
     QString carpeta;     // the saves folder (copies)
     QString elf;
@@ -118,7 +130,7 @@ public:
         qunsetenv("FAKE_RUNNER_COMMANDS");
     }
 
-private:
+protected:
     QVariantList copias() const { return pagina->property("lista").toList(); }
     QVariantList guardadas() const { return pagina->property("slots").toList(); }
 
@@ -151,11 +163,69 @@ private:
         return buscar(dentro ? dentro : ventana->contentItem(), nombre);
     }
 
-    // Waits until a popup of the page has finished opening.
+    // Waits until a popup of the window has finished opening.
     bool abierto(const char *nombre) const
     {
-        QObject *popup = pagina->findChild<QObject *>(QLatin1String(nombre));
+        QObject *popup = ventana->findChild<QObject *>(QLatin1String(nombre));
         return popup && esperarA([popup] { return popup->property("opened").toBool(); });
+    }
+
+    // The copy record of `nombre` as the page shows it.
+    QVariantMap registro(const QString &nombre) const
+    {
+        for (const QVariant &c : copias())
+            if (c.toMap().value("nombre").toString() == nombre)
+                return c.toMap();
+        return {};
+    }
+
+    // The names shown for the saves of one side of the Use confirmation.
+    QStringList nombresEnVista(const QString &lado)
+    {
+        QStringList nombres;
+        QQuickItem *vista = item(lado);
+        if (!vista)
+            return nombres;
+        std::function<void(QQuickItem *)> recorrer = [&](QQuickItem *i) {
+            for (QQuickItem *h : i->childItems()) {
+                if (h->objectName() == QLatin1String("nombreVista") && h->isVisible())
+                    nombres << h->property("text").toString();
+                recorrer(h);
+            }
+        };
+        recorrer(vista);
+        return nombres;
+    }
+
+    // Picks an option of a drop-down by clicks: the control, then the option with that text.
+    void elegirOpcion(QQuickItem *selector, const QString &texto)
+    {
+        pulsarEn(selector);
+        QQuickItem *opcion = nullptr;
+        QVERIFY(esperarA([&] {
+            std::function<QQuickItem *(QQuickItem *)> buscarOpcion = [&](QQuickItem *i) -> QQuickItem * {
+                for (QQuickItem *h : i->childItems()) {
+                    if (h->inherits("QQuickItemDelegate") && h->isVisible()
+                        && h->property("modelData").toMap().value("texto").toString() == texto)
+                        return h;
+                    if (QQuickItem *r = buscarOpcion(h))
+                        return r;
+                }
+                return nullptr;
+            };
+            opcion = buscarOpcion(ventana->contentItem());
+            return opcion && opcion->height() > 0;
+        }));
+        QVERIFY(QQuickTest::qWaitForPolish(ventana, kEspera));
+        pulsarEn(opcion);
+    }
+
+    // A click in the middle of any item.
+    void pulsarEn(QQuickItem *destino)
+    {
+        QVERIFY(destino);
+        const QPointF centro = destino->mapToScene(QPointF(destino->width() / 2, destino->height() / 2));
+        QTest::mouseClick(ventana, Qt::LeftButton, {}, centro.toPoint());
     }
 
     // A visible button of the window by its text.
@@ -296,9 +366,14 @@ private slots:
         QCOMPARE(avisos.last().at(0).toString(), QStringLiteral("Card added as a copy."));
         QCOMPARE(copias().size(), 2);
         QVERIFY(origenes().contains("import"));
+        // Neither a short file nor 8 MB that the card reader does not read as a card.
         QVERIFY(escribir(tmp.filePath("import/corta.ps2"), QByteArray(1000, 'x')));
-        QVERIFY(QMetaObject::invokeMethod(pagina, "importar", Q_ARG(QVariant, tmp.filePath("import/corta.ps2"))));
-        QCOMPARE(avisos.last().at(0).toString(), QStringLiteral("Not an 8 MB PCSX2 .ps2 card."));
+        QVERIFY(escribir(tmp.filePath("import/basura.ps2"), QByteArray(8650752, 'x')));
+        for (const char *nombre : {"import/corta.ps2", "import/basura.ps2"}) {
+            QVERIFY(QMetaObject::invokeMethod(pagina, "importar", Q_ARG(QVariant, tmp.filePath(nombre))));
+            QCOMPARE(avisos.last().at(0).toString(),
+                     QStringLiteral("Not a PS2 memory card the launcher can read (an 8 MB .ps2 file, with or without ECC)."));
+        }
         QCOMPARE(copias().size(), 2);
 
         // Use the imported copy: confirmation, then the card is that copy, the old one a backup.
@@ -309,6 +384,10 @@ private slots:
         const QByteArray tarjetaAntes = leer(tmp.filePath("game/Mcd001.ps2"));
         pulsar(item("usar", filaCopia(importada)));
         QVERIFY(abierto("confirmarUsar"));
+        // The copy's saves beside the current card's, read by the card reader.
+        QCOMPARE(nombresEnVista("vistaCopia"), QStringList{QStringLiteral("Slot 2 · otra")});
+        QCOMPARE(nombresEnVista("vistaActual"), (QStringList{QStringLiteral("The Gate of Ashes"), QStringLiteral("Ember Wastes")}));
+        QVERIFY(!item("noUsable")->isVisible());
         QQuickItem *confirmar = item("confirmarUsarBoton");
         QVERIFY(confirmar);
         QCOMPARE(confirmar->property("text").toString(), QStringLiteral("Use"));
@@ -337,6 +416,58 @@ private slots:
         QCOMPARE(copias().size(), antes - 1);
         QVERIFY(!QDir(carpeta + "/" + importada).exists());
         QVERIFY(!filaCopia(importada));
+    }
+
+    // A copy the card reader does not read as a card (the game left one half-written, say) is
+    // shown as such and cannot be used; the card stays as it was.
+    void usarRechazaLoQueNoEsTarjeta()
+    {
+        QVERIFY(escribir(carpeta + "/20240101-000000/Mcd001.ps2", QByteArray(8650752, 'z')));
+        QVERIFY(escribir(carpeta + "/20240101-000000/save.json", "{\"source\": \"auto\"}"));
+        QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
+        const QByteArray antes = leer(tmp.filePath("game/Mcd001.ps2"));
+        pulsar(item("usar", filaCopia("20240101-000000")));
+        QVERIFY(abierto("confirmarUsar"));
+        QQuickItem *aviso = item("avisoLectura", item("vistaCopia"));
+        QVERIFY(aviso && aviso->isVisible());
+        QCOMPARE(aviso->property("text").toString(), QStringLiteral("Does not read as a PS2 memory card."));
+        QVERIFY(nombresEnVista("vistaCopia").isEmpty());
+        QCOMPARE(nombresEnVista("vistaActual").size(), 2);
+        QVERIFY(item("noUsable")->isVisible());
+        QVERIFY(!item("confirmarUsarBoton")->isEnabled());
+        pulsar(botonConTexto("Cancel"));
+        QVERIFY(esperarA([this] { return !ventana->findChild<QObject *>("confirmarUsar")->property("visible").toBool(); }));
+        QCOMPARE(leer(tmp.filePath("game/Mcd001.ps2")), antes);
+        pulsar(item("borrar", filaCopia("20240101-000000")));
+        QVERIFY(!filaCopia("20240101-000000"));
+    }
+
+    // Pin and unpin a copy; the copies' size on the disk; the retention setting by its list.
+    void fijarTamanoYConservar()
+    {
+        const QString nombre = copias().constLast().toMap().value("nombre").toString();
+        QQuickItem *fijar = item("fijar", filaCopia(nombre));
+        QCOMPARE(fijar->property("text").toString(), QStringLiteral("Pin"));
+        pulsar(fijar);
+        QVERIFY(registro(nombre).value("fijada").toBool());
+        QCOMPARE(item("fijar", filaCopia(nombre))->property("text").toString(), QStringLiteral("Unpin"));
+        QVERIFY(filaCopia(nombre)->property("descripcion").toString().contains(QStringLiteral("  ·  Pinned  ·  ")));
+        pulsar(item("fijar", filaCopia(nombre)));
+        QVERIFY(!registro(nombre).value("fijada").toBool());
+
+        const double bytes = lanzador->resumenPartidas(carpeta).value("bytes").toDouble();
+        QVERIFY(bytes >= 8650752);
+        QCOMPARE(item("tamanoCopias")->property("text").toString(),
+                 QStringLiteral("%1 copies · %2 MB on disk").arg(copias().size()).arg(bytes / 1e6, 0, 'f', 1));
+
+        QQuickItem *selector = item("selectorConservar");
+        QCOMPARE(item("textoMostrado", selector)->property("text").toString(), QStringLiteral("30"));
+        elegirOpcion(selector, QStringLiteral("10"));
+        QCOMPARE(lanzador->conservarCopias(carpeta), 10);
+        ESPERAR_IGUAL(item("textoMostrado", selector)->property("text").toString(), QStringLiteral("10"), 15000);
+        elegirOpcion(item("selectorConservar"), QStringLiteral("All"));
+        QCOMPARE(lanzador->conservarCopias(carpeta), 0);
+        QVERIFY(lanzador->ponerConservarCopias(carpeta, 30));
     }
 
     // Load on slot 3 asks first, then starts the game with "load.request" holding 2. While the
@@ -378,12 +509,109 @@ private slots:
         disconnect(pagina, SIGNAL(iniciarSlot()), this, SLOT(jugar()));
     }
 
+    // The stand-in game breaks the card's file system: at the end the launcher offers the copy
+    // it made before the play; bringing it back puts the card as it was (the broken one is kept
+    // as a backup copy).
+    void tarjetaRotaTrasJugar()
+    {
+        QSignalSpy avisos(pagina, SIGNAL(aviso(QString)));
+        QSignalSpy terminado(lanzador.get(), &Lanzador::juegoTerminado);
+        const QByteArray antes = leer(tmp.filePath("game/Mcd001.ps2"));
+        qputenv("FAKE_RUNNER_COMMANDS", "card-poke 0 Sony PS3\nexit 0");
+        jugar();
+        QVERIFY(iniciado);
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(leer(tmp.filePath("game/Mcd001.ps2")).left(8), QByteArray("Sony PS3"));
+        QVERIFY(abierto("dialogoTarjeta"));
+        QObject *dialogo = ventana->findChild<QObject *>("dialogoTarjeta");
+        const QString copia = dialogo->property("copia").toString();
+        QCOMPARE(lanzador->partidas(carpeta).constFirst().toMap().value("nombre").toString(), copia);
+        QVERIFY(item("texto", qvariant_cast<QQuickItem *>(dialogo->property("contentItem")))
+                    ->property("text").toString().contains(dialogo->property("fecha").toString()));
+        pulsar(item("traerCopia"));
+        QCOMPARE(avisos.last().at(0).toString(), QStringLiteral("Card restored: start the game and load."));
+        QCOMPARE(leer(tmp.filePath("game/Mcd001.ps2")), antes);
+        QCOMPARE(lanzador->partidas(carpeta).constFirst().toMap().value("origen").toString(), QStringLiteral("backup"));
+    }
+
 public slots:
     void jugar()
     {
-        iniciado = lanzador->iniciar({{"ejecutable", runner}, {"elf", elf}, {"idioma", "en"}}, {});
+        iniciado = lanzador->iniciar({{"ejecutable", runner}, {"elf", elf}, {"idioma", "en"}, {"partidas", carpeta}}, {});
     }
 };
 
-QTEST_MAIN(TestPartidasUi)
+// Not a test: the pictures that scripts/capture-saves.sh asks for, in a program run with
+// KAL_CAPTURA_PARTIDAS=<folder> and KAL_CAPTURA_IDIOMA=<language>: the copies list with sizes,
+// pins and the retention setting, the Use confirmation, and the offer after a broken card.
+class CapturaPartidasUi : public TestPartidasUi
+{
+    Q_OBJECT
+
+private slots:
+    void captura()
+    {
+        const QString salida = qEnvironmentVariable("KAL_CAPTURA_PARTIDAS");
+        const QString idioma = qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en"));
+        QVERIFY(QMetaObject::invokeMethod(ventana, "ponerIdioma", Q_ARG(QVariant, idioma)));
+        auto copiaHecha = [this](const QString &nombre, const QByteArray &bytes, const QString &etiqueta,
+                                 const QString &origen, bool fijada) {
+            QVERIFY(escribir(carpeta + "/" + nombre + "/Mcd001.ps2", bytes));
+            const QString fecha = QDateTime::fromString(nombre, "yyyyMMdd-HHmmss").toString("yyyy-MM-dd HH:mm:ss");
+            QJsonObject datos{{"label", etiqueta}, {"time", fecha}, {"source", origen}};
+            if (fijada)
+                datos.insert("pinned", true);
+            QVERIFY(escribir(carpeta + "/" + nombre + "/save.json", QJsonDocument(datos).toJson()));
+        };
+        // Copies of every origin; two identical automatic ones, stored once after a play.
+        const QByteArray actual = leer(tmp.filePath("game/Mcd001.ps2"));
+        auto tarjetaCon = [](float segundos, int dia, int hora) {
+            CardImage card;
+            CardImage::Save s = partida(0, 0, 1, segundos, "uno");
+            s.modified = CardImage::stamp(2026, 12, dia, hora, 30, 0);
+            card.addGame(kJuego, {s});
+            const std::vector<std::uint8_t> imagen = card.image(true);
+            return QByteArray(reinterpret_cast<const char *>(imagen.data()), qsizetype(imagen.size()));
+        };
+        const QByteArray anterior = tarjetaCon(412.0f, 12, 3);
+        const QByteArray otra = tarjetaCon(95.0f, 10, 18);
+        copiaHecha("20261212-201500", actual, "before the boss", "launcher", true);
+        copiaHecha("20261212-193000", actual, "", "auto", false);
+        copiaHecha("20261212-190000", actual, "", "preplay", false);
+        copiaHecha("20261211-183000", anterior, "", "auto", false);
+        copiaHecha("20261210-090000", otra, "", "F1", false);
+        copiaHecha("20261209-120000", anterior, "a friend", "import", true);
+        lanzador->mantenerCopias(carpeta);
+        QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
+        QTest::mouseMove(ventana, QPoint(2, 2));
+
+        // The copies list, the page scrolled to its end in a tall window.
+        ventana->resize(1000, 1000);
+        QQuickItem *desplazable = item("desplazable");
+        QVERIFY(desplazable);
+        asentar();
+        desplazable->setProperty("contentY", std::max(0.0, desplazable->property("contentHeight").toDouble()
+                                                               - desplazable->height()));
+        QTest::qWait(500);
+        QVERIFY(ventana->grabWindow().save(salida + "/saves-" + idioma + "-copies.png"));
+
+        // The confirmation for a copy whose saves differ from the card's.
+        pulsar(item("usar", filaCopia("20261211-183000")));
+        QVERIFY(abierto("confirmarUsar"));
+        QTest::qWait(500);
+        QVERIFY(ventana->grabWindow().save(salida + "/saves-" + idioma + "-use.png"));
+        pulsar(botonConTexto(idioma == QLatin1String("pt") ? QStringLiteral("Cancelar") : QStringLiteral("Cancel")));
+        QTest::qWait(400);
+
+        // The offer after a play that broke the card.
+        QObject *dialogo = ventana->findChild<QObject *>("dialogoTarjeta");
+        QVERIFY(QMetaObject::invokeMethod(dialogo, "ofrecer", Q_ARG(QVariant, carpeta),
+                                          Q_ARG(QVariant, QStringLiteral("20261212-190000")), Q_ARG(QVariant, elf)));
+        QVERIFY(abierto("dialogoTarjeta"));
+        QTest::qWait(500);
+        QVERIFY(ventana->grabWindow().save(salida + "/saves-" + idioma + "-broken-card.png"));
+    }
+};
+
+KAL_TEST_MAIN_CON_VARIANTE(TestPartidasUi, CapturaPartidasUi, "KAL_CAPTURA_PARTIDAS")
 #include "tst_partidas_ui.moc"

@@ -70,6 +70,21 @@ CardImage::CardImage(std::uint32_t stride) : m_data(kCardSize, 0xFF), m_used(kAl
     writeEntry(clusterOffset(0) + kEntry, 0xA426, 0, 0, 0, made, "..");
 }
 
+void CardImage::fillFree(std::uint8_t seed)
+{
+    auto fill = [this, seed](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            m_data[i] = std::uint8_t(i * 13 + seed + (i >> 12));
+    };
+    fill(kPage, kCluster);
+    fill(kCluster, kIndirectCluster * kCluster);
+    for (std::uint32_t c = 0; c < kAllocEnd; ++c) {
+        if (!m_used[c])
+            fill(clusterOffset(c), clusterOffset(c) + kCluster);
+    }
+    fill(clusterOffset(kAllocEnd), kCardSize);
+}
+
 CardImage::Stamp CardImage::stamp(int year, int month, int day, int hour, int minute, int second)
 {
     return {0, std::uint8_t(second), std::uint8_t(minute), std::uint8_t(hour), std::uint8_t(day),

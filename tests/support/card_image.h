@@ -64,6 +64,11 @@ public:
     void setIndexRecord(const std::string &game, int record, std::int32_t file, std::uint32_t marker,
                         float seconds, std::int16_t number, std::uint8_t extra);
 
+    // Fills every byte that no part of the card file system uses (the rest of the superblock's
+    // cluster, the reserved clusters before the indirect FAT, the clusters no file holds) with a
+    // pattern from `seed`: cards that read alike and still differ almost all through.
+    void fillFree(std::uint8_t seed);
+
     // Damage and inspection.
     std::vector<std::uint32_t> clusters(const std::string &path) const;   // the entry's chain
     std::uint32_t fat(std::uint32_t cluster) const;

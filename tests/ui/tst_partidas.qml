@@ -26,7 +26,8 @@ TestCase {
             { tag: "auto", origen: "auto", esperado: "Automatic backup after an altar save" },
             { tag: "launcher", origen: "launcher", esperado: "Made in the launcher" },
             { tag: "import", origen: "import", esperado: "Imported" },
-            { tag: "backup", origen: "backup", esperado: "The card before a restore (backup)" }
+            { tag: "backup", origen: "backup", esperado: "The card before a restore (backup)" },
+            { tag: "preplay", origen: "preplay", esperado: "Safety copy before a play" }
         ];
     }
 
@@ -46,6 +47,53 @@ TestCase {
 
     function test_tiempo(d) {
         compare(G.tiempoJugado(d.segundos), d.esperado);
+    }
+
+    function test_tamano_data() {
+        return [
+            { tag: "a PCSX2 card", bytes: 8650752, esperado: "8.7 MB" },
+            { tag: "a plain card", bytes: 8388608, esperado: "8.4 MB" },
+            { tag: "hundreds of cards", bytes: 2595225600, esperado: "2.6 GB" },
+            { tag: "a description", bytes: 180, esperado: "180 B" },
+            { tag: "kilobytes", bytes: 4096, esperado: "4.1 KB" },
+            { tag: "nothing", bytes: undefined, esperado: "0 B" }
+        ];
+    }
+
+    function test_tamano(d) {
+        compare(G.tamanoLegible(d.bytes), d.esperado);
+    }
+
+    function test_opcionesConservar_data() {
+        return [
+            { tag: "the default", actual: 30, valores: [10, 20, 30, 50, 100, 200, 0] },
+            { tag: "all", actual: 0, valores: [10, 20, 30, 50, 100, 200, 0] },
+            { tag: "a value of its own", actual: 7, valores: [7, 10, 20, 30, 50, 100, 200, 0] },
+            { tag: "a large one", actual: 500, valores: [10, 20, 30, 50, 100, 200, 500, 0] }
+        ];
+    }
+
+    function test_opcionesConservar(d) {
+        const opciones = G.opcionesConservar(d.actual, "All");
+        compare(opciones.map(o => o.valor), d.valores);
+        compare(opciones[opciones.length - 1].texto, "All");
+        compare(opciones[0].texto, String(d.valores[0]));
+    }
+
+    function test_claveLectura_data() {
+        const save = { slot: 0, nombre: "Gate" };
+        return [
+            { tag: "no card", l: { existe: false }, esperado: "partidaSinTarjeta" },
+            { tag: "nothing read", l: undefined, esperado: "partidaSinTarjeta" },
+            { tag: "not a card", l: { existe: true, tarjeta: false }, esperado: "partidaIlegible" },
+            { tag: "saves do not read", l: { existe: true, tarjeta: true, partidas: false }, esperado: "partidaPartidasIlegibles" },
+            { tag: "no saves", l: { existe: true, tarjeta: true, partidas: true, slots: [] }, esperado: "partidaSinPartidas" },
+            { tag: "saves", l: { existe: true, tarjeta: true, partidas: true, slots: [save] }, esperado: "" }
+        ];
+    }
+
+    function test_claveLectura(d) {
+        compare(G.claveLectura(d.l), d.esperado);
     }
 
     function test_tituloCopia() {

@@ -44,7 +44,7 @@ const QStringList kCalidades = {QStringLiteral("original"), QStringLiteral("full
                                 QStringLiteral("standalone")};
 const QStringList kOrigenes = {QStringLiteral("auto"), QStringLiteral("F1"),
                                QStringLiteral("launcher"), QStringLiteral("import"),
-                               QStringLiteral("backup")};
+                               QStringLiteral("backup"), QStringLiteral("preplay")};
 
 // Literal lookups: Tema.t("k"), Tema.tf("k", …), texto("k", …) in QML and JavaScript; a literal
 // followed by "+" is the prefix of a run-time key, not a key.

@@ -1,6 +1,8 @@
 // The Saves page: the saves on the current memory card (each can be queued as the slot the game
-// loads) and the history of copies of the whole card (each can become the card again or be
-// deleted). It only calls the back-end's save operations and shows their results.
+// loads) and the history of copies of the whole card (each can become the card again, after a
+// look at its saves beside the current card's, be pinned or be deleted), with their size on the
+// disk and how many automatic copies are kept. It only calls the back-end's save operations and
+// shows their results.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
@@ -17,8 +19,13 @@ Item {
     // The shown lists: copies of the card and saves on the card.
     property var lista: []
     property var slots: []
+    // The copies as a whole (lanzador.resumenPartidas): copias, bytes, automaticas, conservar.
+    property var resumen: ({})
     property int slotElegido: -1
     property string nombreUsar
+    // What the card reader makes of the copy to use and of the current card (lanzador.leerTarjeta).
+    property var vistaCopia: ({})
+    property var vistaActual: ({})
 
     readonly property bool jugando: lanzador.jugando
 
@@ -32,10 +39,50 @@ Item {
     function refrescar() {
         const copias = carpeta ? lanzador.partidas(carpeta) : [];
         const guardadas = elf ? lanzador.partidasIndividuales(elf) : [];
+        const total = carpeta ? lanzador.resumenPartidas(carpeta) : {};
         if (JSON.stringify(copias) !== JSON.stringify(lista))
             lista = copias;
         if (JSON.stringify(guardadas) !== JSON.stringify(slots))
             slots = guardadas;
+        if (JSON.stringify(total) !== JSON.stringify(resumen))
+            resumen = total;
+    }
+
+    // What the confirmation shows for a card whose saves it cannot list.
+    function textoLectura(l) {
+        const clave = Grafico.claveLectura(l);
+        return clave === "partidaSinTarjeta" ? Tema.t("partidaSinTarjeta")
+             : clave === "partidaIlegible" ? Tema.t("partidaIlegible")
+             : clave === "partidaPartidasIlegibles" ? Tema.t("partidaPartidasIlegibles")
+             : clave === "partidaSinPartidas" ? Tema.t("partidaSinPartidas")
+             : "";
+    }
+
+    // Reads the copy and the current card, then asks.
+    function pedirUso(copia) {
+        nombreUsar = copia.nombre;
+        vistaCopia = lanzador.leerTarjeta(copia.ruta + "/Mcd001.ps2", elf);
+        vistaActual = lanzador.leerTarjeta(lanzador.rutaTarjeta(elf), elf);
+        confirmarUsar.open();
+    }
+
+    function fijar(copia) {
+        lanzador.fijarPartida(carpeta, copia.nombre, !copia.fijada);
+        refrescar();
+    }
+
+    function conservar(cuantas) {
+        lanzador.ponerConservarCopias(carpeta, cuantas);
+        refrescar();
+    }
+
+    // A copy row's description: its origin, pinned or not, and its size (or that it shares its
+    // file with an identical copy).
+    function descripcionCopia(c) {
+        let texto = pagina.t(Grafico.claveOrigen(c.origen));
+        if (c.fijada)
+            texto += "  ·  " + Tema.t("partidaFijada");
+        return texto + "  ·  " + (c.compartida ? Tema.t("partidaCompartida") : Grafico.tamanoLegible(c.bytes));
     }
 
     function guardar() {
@@ -51,7 +98,12 @@ Item {
     }
 
     function importar(ruta) {
-        aviso(lanzador.importarPartida(carpeta, ruta) ? t("partidaImportada") : t("partidaNoImportada"));
+        if (lanzador.importarPartida(carpeta, ruta))
+            aviso(t("partidaImportada"));
+        else if (!lanzador.leerTarjeta(ruta, elf).tarjeta)
+            aviso(Tema.t("partidaNoEsTarjeta"));
+        else
+            aviso(Tema.t("partidaImportarFallo"));
         refrescar();
     }
 
@@ -99,12 +151,104 @@ Item {
         onAccepted: pagina.importar(lanzador.rutaDesdeUrl(selectedFile))
     }
 
+    // One card's saves in the confirmation: small pictures, names, slots, dates and play times,
+    // or what keeps them from being shown.
+    component SavesDeTarjeta: Column {
+        id: columnaTarjeta
+
+        property string titulo
+        property var lectura: ({})
+        // Filled by the page: what replaces the saves, and the play time's prefix.
+        property string aviso
+        property string prefijoTiempo
+
+        spacing: 8
+
+        Text {
+            width: parent.width
+            text: columnaTarjeta.titulo
+            textFormat: Text.PlainText
+            color: Tema.oroClaro
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "avisoLectura"
+            width: parent.width
+            visible: text !== ""
+            text: columnaTarjeta.aviso
+            textFormat: Text.PlainText
+            color: columnaTarjeta.lectura && columnaTarjeta.lectura.tarjeta ? Tema.textoSuave : Tema.mal
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+        Repeater {
+            objectName: "savesVista"
+            model: columnaTarjeta.lectura && columnaTarjeta.lectura.slots ? columnaTarjeta.lectura.slots : []
+
+            Rectangle {
+                id: save
+                required property var modelData
+                width: columnaTarjeta.width
+                height: 62
+                radius: 4
+                color: Tema.campo
+                border.color: Tema.borde
+
+                Image {
+                    id: miniatura
+                    x: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 80
+                    height: 50
+                    source: save.modelData.imagen || ""
+                    fillMode: Image.PreserveAspectFit
+                    smooth: false
+                }
+                Column {
+                    anchors.left: miniatura.right
+                    anchors.leftMargin: 10
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+
+                    Text {
+                        objectName: "nombreVista"
+                        width: parent.width
+                        text: save.modelData.nombre
+                        textFormat: Text.PlainText
+                        color: Tema.texto
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        width: parent.width
+                        text: "Slot " + (save.modelData.slot + 1) + " · " + save.modelData.fecha
+                        textFormat: Text.PlainText
+                        color: Tema.textoSuave
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        width: parent.width
+                        text: columnaTarjeta.prefijoTiempo + Grafico.tiempoJugado(save.modelData.segundos)
+                        color: Tema.textoTenue
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+
     Popup {
         id: confirmarUsar
         objectName: "confirmarUsar"
         parent: T.Overlay.overlay
         modal: true
-        width: 520
+        width: Math.min(760, parent ? parent.width - 48 : 760)
         padding: 24
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
@@ -115,14 +259,57 @@ Item {
             border.color: Tema.oro
         }
 
+        // Only a copy that reads as a memory card can become the card.
+        readonly property bool usable: !!pagina.vistaCopia && !!pagina.vistaCopia.tarjeta
+
         Column {
             width: parent.width
             spacing: 18
 
             Text {
                 width: parent.width
+                text: Tema.t("partidaUsarTitulo")
+                textFormat: Text.PlainText
+                color: Tema.texto
+                font.pixelSize: 17
+                font.bold: true
+            }
+            Text {
+                width: parent.width
                 text: pagina.t("partidaUsarConfirma")
                 color: Tema.texto
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            Row {
+                width: parent.width
+                spacing: 20
+
+                SavesDeTarjeta {
+                    objectName: "vistaCopia"
+                    width: (parent.width - parent.spacing) / 2
+                    titulo: Tema.t("partidaUsarEsta") + "  ·  " + Grafico.tituloCopia(
+                                pagina.lista.find(c => c.nombre === pagina.nombreUsar) || { etiqueta: "", fecha: pagina.nombreUsar })
+                    lectura: pagina.vistaCopia
+                    aviso: pagina.textoLectura(pagina.vistaCopia)
+                    prefijoTiempo: pagina.tp("tiempo")
+                }
+                SavesDeTarjeta {
+                    objectName: "vistaActual"
+                    width: (parent.width - parent.spacing) / 2
+                    titulo: Tema.t("partidaUsarActual")
+                    lectura: pagina.vistaActual
+                    aviso: pagina.textoLectura(pagina.vistaActual)
+                    prefijoTiempo: pagina.tp("tiempo")
+                }
+            }
+            Text {
+                objectName: "noUsable"
+                width: parent.width
+                visible: !confirmarUsar.usable
+                text: Tema.t("partidaNoUsable")
+                textFormat: Text.PlainText
+                color: Tema.mal
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
             }
@@ -136,6 +323,7 @@ Item {
                 BotonSecundario {
                     objectName: "confirmarUsarBoton"
                     text: pagina.t("partidaUsar")
+                    enabled: confirmarUsar.usable
                     onClicked: {
                         confirmarUsar.close();
                         pagina.usar(pagina.nombreUsar);
@@ -188,6 +376,7 @@ Item {
 
     Flickable {
         id: desplazable
+        objectName: "desplazable"
         anchors.fill: parent
         contentHeight: columna.implicitHeight + 24
         clip: true
@@ -355,11 +544,39 @@ Item {
                 }
             }
 
-            Text {
-                text: pagina.t("partidasLista")
-                color: Tema.texto
-                font.pixelSize: 15
-                font.weight: Font.Medium
+            Fila {
+                objectName: "filaConservar"
+                titulo: Tema.t("partidasConservar")
+                descripcion: Tema.t("partidasConservarDesc")
+                Selector {
+                    objectName: "selectorConservar"
+                    anchors.right: parent.right
+                    width: 160
+                    opciones: Grafico.opcionesConservar(pagina.resumen.conservar, Tema.t("partidasConservarTodas"))
+                    valor: pagina.resumen.conservar
+                    onElegido: (v) => pagina.conservar(v)
+                }
+            }
+
+            Row {
+                width: parent.width
+                spacing: 14
+                Text {
+                    id: tituloCopias
+                    text: pagina.t("partidasLista")
+                    color: Tema.texto
+                    font.pixelSize: 15
+                    font.weight: Font.Medium
+                }
+                Text {
+                    objectName: "tamanoCopias"
+                    anchors.baseline: tituloCopias.baseline
+                    visible: pagina.lista.length > 0
+                    text: Tema.tf("partidasTamano", pagina.lista.length, Grafico.tamanoLegible(pagina.resumen.bytes))
+                    textFormat: Text.PlainText
+                    color: Tema.textoSuave
+                    font.pixelSize: 13
+                }
             }
             Text {
                 objectName: "sinCopias"
@@ -381,8 +598,9 @@ Item {
                         required property int index
                         objectName: "copia_" + modelData.nombre
                         titulo: Grafico.tituloCopia(modelData)
-                        descripcion: pagina.t(Grafico.claveOrigen(modelData.origen))
+                        descripcion: pagina.descripcionCopia(modelData)
                         separador: index < pagina.lista.length - 1
+                        anchoControl: 380
                         Row {
                             anchors.right: parent.right
                             spacing: 8
@@ -390,10 +608,12 @@ Item {
                                 objectName: "usar"
                                 text: pagina.t("partidaUsar")
                                 enabled: !pagina.jugando
-                                onClicked: {
-                                    pagina.nombreUsar = filaCopia.modelData.nombre;
-                                    confirmarUsar.open();
-                                }
+                                onClicked: pagina.pedirUso(filaCopia.modelData)
+                            }
+                            BotonSecundario {
+                                objectName: "fijar"
+                                text: filaCopia.modelData.fijada ? Tema.t("partidaSoltar") : Tema.t("partidaFijar")
+                                onClicked: pagina.fijar(filaCopia.modelData)
                             }
                             BotonSecundario {
                                 objectName: "borrar"

@@ -163,6 +163,43 @@ function claveOrigen(origen) {
     return "partidaOrigen_" + (origen ? origen : "F1");
 }
 
+// A size on the disk in decimal units with one decimal: "8.7 MB", "1.2 GB", "900 B".
+function tamanoLegible(bytes) {
+    const b = Math.max(0, Number(bytes) || 0);
+    if (b >= 1e9)
+        return (b / 1e9).toFixed(1) + " GB";
+    if (b >= 1e6)
+        return (b / 1e6).toFixed(1) + " MB";
+    if (b >= 1e3)
+        return (b / 1e3).toFixed(1) + " KB";
+    return b + " B";
+}
+
+// The choices of how many automatic copies to keep (0 keeps them all); a stored value that is
+// not among them is offered too, in its place.
+function opcionesConservar(actual, todas) {
+    const valores = [10, 20, 30, 50, 100, 200];
+    if (actual > 0 && valores.indexOf(actual) < 0) {
+        valores.push(actual);
+        valores.sort((a, b) => a - b);
+    }
+    return valores.map(v => ({ texto: String(v), valor: v })).concat([{ texto: todas, valor: 0 }]);
+}
+
+// What the confirmation says about one card instead of its saves, as a catalogue key; empty
+// when the card's saves are to be shown (`l` is what lanzador.leerTarjeta gave).
+function claveLectura(l) {
+    if (!l || !l.existe)
+        return "partidaSinTarjeta";
+    if (!l.tarjeta)
+        return "partidaIlegible";
+    if (!l.partidas)
+        return "partidaPartidasIlegibles";
+    if (!l.slots || l.slots.length === 0)
+        return "partidaSinPartidas";
+    return "";
+}
+
 // A copy's row title: "label  ·  date" with a label, else the date.
 function tituloCopia(c) {
     return c.etiqueta ? c.etiqueta + "  ·  " + c.fecha : c.fecha;

@@ -28,6 +28,13 @@
 //   load [timeout-ms]      wait up to timeout-ms (default 0) for $KAL_MENU_SETTINGS/load.request;
 //                          when it appears, write "load.request <content, trimmed>" and delete it,
 //                          else write "load.request absent"
+//   card-poke <offset> <text>
+//                          write the text's bytes into the card $KAL_MC0 at that byte, in place,
+//                          as the game writes its card (the card breaks where a test pokes it)
+//   card-copy <source>     add a copy of the card $KAL_MC0 to $KAL_SAVES_DIR as the game does
+//                          after a save point: a folder named by the local time (yyyyMMdd-HHmmss,
+//                          then -2, -3, … when taken) with Mcd001.ps2 and a save.json whose
+//                          "source" is <source>
 //   ignore-term            ignore SIGTERM from now on
 //   term-exit <code>       on SIGTERM, exit normally with this code
 //   forever                sleep until a signal ends the program
@@ -42,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -268,6 +276,51 @@ void consumeLoad(long timeoutMs)
     writeText("load.request absent\n");
 }
 
+bool pokeCard(long offset, const std::string &bytes)
+{
+    const char *card = std::getenv("KAL_MC0");
+    if (!card || offset < 0)
+        return false;
+    const int fd = ::open(card, O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, bytes.data(), bytes.size(), off_t(offset)) == ssize_t(bytes.size());
+    ::close(fd);
+    return ok;
+}
+
+bool copyCard(const std::string &source)
+{
+    const char *card = std::getenv("KAL_MC0");
+    const char *saves = std::getenv("KAL_SAVES_DIR");
+    if (!card || !saves || !*saves)
+        return false;
+    std::ifstream in(card, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char base[32], stamp[32];
+    std::strftime(base, sizeof base, "%Y%m%d-%H%M%S", &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string folder = std::string(saves) + "/" + base;
+    for (int n = 2; ::mkdir(folder.c_str(), 0755) != 0; ++n) {
+        if (errno != EEXIST)
+            return false;
+        folder = std::string(saves) + "/" + base + "-" + std::to_string(n);
+    }
+    const std::string content = bytes.str();
+    std::ofstream out(folder + "/Mcd001.ps2", std::ios::binary);
+    out << content;
+    std::ofstream json(folder + "/save.json", std::ios::binary);
+    json << "{\"label\": \"\", \"time\": \"" << stamp << "\", \"source\": \"" << source
+         << "\", \"card\": \"Mcd001.ps2\", \"bytes\": " << content.size() << "}\n";
+    return bool(out) && bool(json);
+}
+
 int signalNumber(const std::string &name)
 {
     if (name == "SEGV") return SIGSEGV;
@@ -362,6 +415,12 @@ void execute(const std::string &raw)
         if (!first.empty() && !toLong(first, &number))
             bad(line);
         consumeLoad(first.empty() ? 0 : number);
+    } else if (command == "card-poke") {
+        if (!toLong(first, &number) || second.empty() || !pokeCard(number, unescape(second)))
+            bad(line);
+    } else if (command == "card-copy") {
+        if (rest.empty() || !copyCard(rest))
+            bad(line);
     } else if (command == "ignore-term") {
         std::signal(SIGTERM, SIG_IGN);
     } else if (command == "term-exit") {

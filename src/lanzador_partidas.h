@@ -1,0 +1,65 @@
+// What Lanzador's save-copy files share: the names inside a copy folder, the reads and writes
+// they all go through, and the card reader turned into one answer per card.
+#pragma once
+
+#include "memory_card.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+#include <vector>
+
+namespace partidas {
+
+inline const QString kTarjeta = QStringLiteral("Mcd001.ps2");
+inline const QString kDatos = QStringLiteral("save.json");
+
+// Whole content to a file: true only when every byte reached the disk and the rename over the
+// target succeeded; otherwise the previous file is left as it was.
+bool escribirAtomico(const QString &ruta, const QByteArray &contenido);
+
+// The whole file, or false when it cannot be opened or read completely.
+bool leerTodo(const QString &ruta, QByteArray &contenido);
+
+// The sizes of a card image the card reader accepts: with or without the pages' spare areas.
+bool tamanoDeTarjeta(qint64 bytes);
+
+// A link in place of a copy folder (or its card) points outside the saves folder: restoring
+// or deleting through it would read or erase someone else's files.
+bool esEnlace(const QFileInfo &info);
+
+// Copies that the game and the launcher make on their own ("auto" after a save point,
+// "preplay" before a play): the only ones the retention setting may remove.
+bool esAutomatica(const QString &origen);
+
+// What the card reader makes of one card.
+struct Lectura
+{
+    bool existe = false;     // a file is there and could be read
+    bool tarjeta = false;    // it reads as a PS2 memory card (file system and root directory)
+    bool partidas = false;   // and the game's saves on it read too (true when no game is named)
+    std::vector<kal_native_saves::Slot> guardadas;
+    QString detalle;         // the reader's message when something did not read
+};
+
+// The card in `bytes`; `directorio` is the game's directory on the card, empty when unknown.
+Lectura leer(const QByteArray &bytes, const QString &directorio);
+// The card in the file `ruta`.
+Lectura leerArchivo(const QString &ruta, const QString &directorio);
+
+// Deletes a copy folder. Its card goes first, so that from the first step on the folder is no
+// longer a listed copy: a process killed halfway leaves no copy without its parts.
+bool quitarCopia(const QString &ruta);
+
+// The card of an existing copy in `carpeta` whose bytes equal `bytes` (fingerprint `h`), found
+// through the fingerprints noted so far; empty when there is none.
+QString buscarIgual(const QString &carpeta, const QByteArray &bytes, quint64 h);
+// Notes the fingerprint of the copy `nombre` just written, for later searches.
+void anotarHuella(const QString &carpeta, const QString &nombre, quint64 h);
+
+// A 64-bit fingerprint of a card's bytes: equal cards give equal fingerprints. Only a hint for
+// finding candidates; identity is always decided by comparing the bytes.
+quint64 huella(const QByteArray &bytes);
+
+} // namespace partidas
