@@ -3,7 +3,8 @@ import QtTest
 import Velkarn
 
 // The Accessibility page on a real settings record: the hold options follow the hold switch and
-// keep their values; the stick assistance stays available; the Controls button.
+// keep their values; the stick assistance stays available; the Controls button; the background
+// animation switch.
 TestCase {
     id: prueba
 
@@ -74,6 +75,19 @@ TestCase {
             verify(findChild(p, n).enabled, n);
         mouseClick(findChild(findChild(p, "qteHoldL2"), "interruptor"));
         compare(p.settings.qteHoldL2, true);
+    }
+
+    // "Background animation": on by default, stored with the other settings when switched.
+    function test_animacionFondo() {
+        const p = pagina();
+        const interruptor = findChild(findChild(p, "animacionFondo"), "interruptor");
+        compare(p.settings.animacionFondo, true);
+        verify(interruptor.checked);
+        mouseClick(interruptor);
+        compare(p.settings.animacionFondo, false);
+        verify(!interruptor.checked);
+        mouseClick(interruptor);
+        compare(p.settings.animacionFondo, true);
     }
 
     function test_botonControles() {

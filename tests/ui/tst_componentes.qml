@@ -178,6 +178,19 @@ TestCase {
         ];
     }
 
+    // The glow breathes while the button waits, unless the player turned the background
+    // animation off; it is still shown.
+    function test_jugarRespiraConLaAnimacion() {
+        const b = crear(cMarcoJugar, {}).boton;
+        const brillo = findChild(b, "brillo");
+        verify(brillo.respira);
+        Tema.animaciones = false;
+        verify(!brillo.respira);
+        verify(brillo.visible);
+        Tema.animaciones = true;
+        verify(brillo.respira);
+    }
+
     function test_jugarEstados(fila) {
         const marco = crear(cMarcoJugar, {});
         const b = marco.boton;
