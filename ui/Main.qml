@@ -7,6 +7,7 @@ import QtQuick.Layouts
 import QtQuick.Shapes
 import "reglas/Juego.js" as Juego
 import "reglas/Arranque.js" as Arranque
+import "reglas/Carga.js" as Carga
 import Velkarn
 
 Window {
@@ -464,33 +465,50 @@ Window {
     // The desktop's notices of a run (the program's `avisos`; absent when a test loads the window).
     readonly property var avisos: Arranque.valor(ventana, "avisos") || null
 
-    LoadingScreen {
-        objectName: "pantallaCarga"
+    // The loading screen, made when the first long run starts; from then on it follows the
+    // installer by itself.
+    Loader {
+        id: cargaDiferida
         z: 4.5
         anchors.fill: parent
-        portada: ajustes.portada
-        onJugar: {
-            ventana.pagina = 0;
-            ventana.jugar();
+        active: false
+        sourceComponent: Component {
+            LoadingScreen {
+                anchors.fill: parent
+                objectName: "pantallaCarga"
+                portada: ajustes.portada
+                onJugar: {
+                    ventana.pagina = 0;
+                    ventana.jugar();
+                }
+                // The run's progress on the taskbar entry; its end in a notice when the window is not
+                // the active one.
+                onFraccionMostradaChanged: {
+                    if (ventana.avisos && estado === "running")
+                        ventana.avisos.progreso(fraccionMostrada);
+                }
+                onEstadoChanged: {
+                    if (!ventana.avisos)
+                        return;
+                    if (estado === "running")
+                        ventana.avisos.progreso(0);
+                    else if (estado === "done")
+                        ventana.avisos.terminado(Tema.t("cargaListo"),
+                                                 Tema.t(conGrabacion ? "cargaListoDesc" : "cargaListoDescSimple"));
+                    else if (estado === "failed")
+                        ventana.avisos.terminado(installer.ending === "scriptGone" ? Tema.t("instScriptGone")
+                                                                                   : Tema.tf("instFailed", installer.exitCode),
+                                                 Tema.t("cargaFalloDesc"));
+                }
+            }
         }
-        // The run's progress on the taskbar entry; its end in a notice when the window is not
-        // the active one.
-        onFraccionMostradaChanged: {
-            if (ventana.avisos && estado === "running")
-                ventana.avisos.progreso(fraccionMostrada);
-        }
-        onEstadoChanged: {
-            if (!ventana.avisos)
-                return;
-            if (estado === "running")
-                ventana.avisos.progreso(0);
-            else if (estado === "done")
-                ventana.avisos.terminado(Tema.t("cargaListo"),
-                                         Tema.t(conGrabacion ? "cargaListoDesc" : "cargaListoDescSimple"));
-            else if (estado === "failed")
-                ventana.avisos.terminado(installer.ending === "scriptGone" ? Tema.t("instScriptGone")
-                                                                           : Tema.tf("instFailed", installer.exitCode),
-                                         Tema.t("cargaFalloDesc"));
+    }
+
+    Connections {
+        target: installer
+        function onRunningChanged() {
+            if (installer.running && Carga.esLarga(installer.stages))
+                cargaDiferida.active = true;
         }
     }
 

@@ -121,7 +121,6 @@ private:
         HECHO(clic(dentro("barraLateral", "nav1")));
         ESPERAR(v.pagina() == 1, 15000);
         QVERIFY(pagina());
-        QVERIFY(carga());
     }
 
     QObject *objeto(const char *nombre) const { return v.objeto(QLatin1String(nombre)); }
@@ -303,7 +302,8 @@ private slots:
         QCOMPARE(texto("paginaInstalar", "lineaPaso"), QStringLiteral("Finished"));
         QVERIFY(!dentro("paginaInstalar", "botonHerramientas")->isVisible());
         QVERIFY(pagina()->property("pendingIsos").toStringList().isEmpty());
-        QVERIFY(!carga()->isVisible());
+        // The loading screen is made by the first long run.
+        QVERIFY(!carga() || !carga()->isVisible());
         guardar("instalar-disco");
 
         // Install and build.
@@ -390,14 +390,16 @@ private slots:
         QVERIFY(paso.endsWith(QLatin1Char('%')));
         QVERIFY(dentro("paginaInstalar", "relleno")->isVisible());
         QVERIFY(!dentro("paginaInstalar", "barrido")->isVisible());
-        QVERIFY(!carga()->isVisible());
+        // The loading screen is made by the first long run.
+        QVERIFY(!carga() || !carga()->isVisible());
         guardar("instalar-en-curso");
         ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(0).toBool(), true);
         QCOMPARE(texto("paginaInstalar", "lineaPaso"), QStringLiteral("Finished"));
         QVERIFY(lista(pagina(), "log").contains(QStringLiteral("— runtime sources (PS2Recomp)")));
         QCOMPARE(estado(), QString());
-        QVERIFY(!carga()->isVisible());
+        // The loading screen is made by the first long run.
+        QVERIFY(!carga() || !carga()->isVisible());
     }
 
     // Cancel on the loading screen, which shows the player's own loading picture: the run ends

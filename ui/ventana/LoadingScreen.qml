@@ -98,6 +98,9 @@ Item {
 
     onPortadaChanged: if (visible) leerFotos()
 
+    // Made by the window when a long run starts: that run is followed from its start.
+    Component.onCompleted: if (installer.running && Carga.esLarga(installer.stages)) empezar()
+
     onFotosChanged: {
         indiceFoto = 0;
         frenteA = true;
