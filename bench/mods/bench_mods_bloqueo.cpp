@@ -61,6 +61,21 @@ double mayorHueco(const std::function<void(std::function<void()>)> &operacion)
     return double(mayor) / 1e6;
 }
 
+// `hecho` once the model's next operation has ended (a failed one is reported).
+void alTerminar(ModsModel &model, std::function<void()> hecho)
+{
+    auto *conexion = new QMetaObject::Connection;
+    *conexion = QObject::connect(&model, &ModsModel::terminado,
+                                 [conexion, hecho](const QString &operacion, const QVariantMap &r) {
+                                     QObject::disconnect(*conexion);
+                                     delete conexion;
+                                     if (!r.value(QStringLiteral("ok")).toBool())
+                                         std::fprintf(stderr, "%s failed: %s\n", qPrintable(operacion),
+                                                      qPrintable(r.value(QStringLiteral("clave")).toString()));
+                                     hecho();
+                                 });
+}
+
 struct Cifras
 {
     double mediana = 0;
@@ -118,15 +133,14 @@ int main(int argc, char **argv)
             hecho();
         }));
         refresco.push_back(mayorHueco([&](std::function<void()> hecho) {
-            model.refresh();
-            hecho();
+            alTerminar(model, hecho);
+            if (!model.refresh())
+                std::fprintf(stderr, "refresh refused\n");
         }));
         preparacion.push_back(mayorHueco([&](std::function<void()> hecho) {
-            const QVariantMap r = model.prepararEntorno(QString(), QStringLiteral("/g/SCUS_904.21"),
-                                                        QStringLiteral("/b/ps2EntryRunner"));
-            if (!r.value(QStringLiteral("ok")).toBool())
-                std::fprintf(stderr, "preparation failed\n");
-            hecho();
+            alTerminar(model, hecho);
+            if (!model.prepararEntorno(QString(), QStringLiteral("/g/SCUS_904.21"), QStringLiteral("/b/ps2EntryRunner")))
+                std::fprintf(stderr, "preparation refused\n");
         }));
     }
 

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,7 +46,7 @@ namespace {
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
 
-// Every click runs the mod tool synchronously, a few times over: slow on a busy machine.
+// Every click runs the mod tool a few times over: slow on a busy machine.
 constexpr int kEspera = 30000;
 
 QStringList habilitados(const QString &rutaPerfil)
@@ -89,7 +90,8 @@ protected:
         QQuickItem *t = item(QStringLiteral("tostada"));
         return (QStringLiteral("dialog: ") + (d ? d->property("texto").toString() + " / " + d->property("detalle").toString() : QString())
                 + QStringLiteral("; notice: ") + (t ? t->property("texto").toString() : QString())
-                + QStringLiteral("; lastError: ") + modeloMods->lastError())
+                + QStringLiteral("; lastError: ") + modeloMods->lastError().value(QStringLiteral("clave")).toString()
+                + QStringLiteral(" ") + modeloMods->lastError().value(QStringLiteral("detalle")).toString())
             .toUtf8();
     }
 
@@ -170,7 +172,8 @@ protected:
         ESPERAR(pagina()->isVisible(), 15000);
     }
 
-    void cerrar()
+    // The window and its back-end objects go; the checkout stays.
+    void cerrarVentana()
     {
         motor.reset();
         ventana = nullptr;
@@ -178,7 +181,18 @@ protected:
         modeloMods.reset();
         installer.reset();
         lanzador.reset();
+    }
+
+    void cerrar()
+    {
+        cerrarVentana();
         checkout.reset();
+    }
+
+    // The mod model has read the list the page asked for when it was made.
+    void esperarLista(int mods)
+    {
+        ESPERAR2(!modeloMods->busy() && modeloMods->mods().size() == mods, kEspera, QString::fromUtf8(mostrado()));
     }
 
 private slots:
@@ -198,8 +212,12 @@ private slots:
         checkout = std::make_unique<ModsCheckout>();
         checkout->addMod(QStringLiteral("alpha"), {{"name", "Alpha"}});
         checkout->setEnabled(QStringLiteral("launcher"), {QStringLiteral("alpha")});
+        QSettings almacen;
+        almacen.remove(QStringLiteral("ajustes"));
+        almacen.setValue(QStringLiteral("ajustes/minimizarAlJugar"), false);
+        almacen.sync();
         abrir(checkout->root());
-        QCOMPARE(modeloMods->mods().size(), 1);
+        esperarLista(1);
         checkout->clearCalls();
     }
 

@@ -4,7 +4,8 @@ import Velkarn
 
 // The Mods page on the real mod model, run against the stand-in mod tool in the test checkout:
 // the batch changes over the shown rows, the profile buttons and the New dialog, the cards and
-// the count, and a failed switch.
+// the count, and a failed switch. The model runs the tool in the background: each action is
+// followed by a wait until it is no longer busy.
 TestCase {
     id: prueba
 
@@ -53,6 +54,11 @@ TestCase {
     function llamadas() {
         return archivosPrueba.leer("tools/mods/calls.jsonl").split("\n")
             .filter(l => l.trim().length > 0).map(l => JSON.parse(l));
+    }
+
+    // Until the model's operation (and whatever the page chains to its end) is over.
+    function esperarModelo() {
+        tryCompare(modeloMods, "busy", false, 60000);
     }
 
     function ordenes(nombres) {
@@ -112,8 +118,11 @@ TestCase {
         escribirMod("gamma", { name: "Gamma Blocked", valid: false });
         archivosPrueba.escribir("data/mods/profiles/launcher.json",
                                 JSON.stringify({ enabled: ["alpha", "gamma"] }));
-        if (modeloMods.profile !== "launcher")
-            modeloMods.cambiarPerfil("launcher");
+        esperarModelo();
+        if (modeloMods.profile !== "launcher") {
+            verify(modeloMods.cambiarPerfil("launcher"));
+            esperarModelo();
+        }
         fallos.clear();
         avisos.clear();
     }
@@ -128,7 +137,8 @@ TestCase {
     function crearPagina() {
         const pagina = createTemporaryObject(componente, prueba);
         verify(pagina);
-        compare(modeloMods.mods.length, 4, modeloMods.lastError);
+        esperarModelo();
+        compare(modeloMods.mods.length, 4, modeloMods.lastError.clave);
         fallos.target = pagina;
         avisos.target = pagina;
         waitForRendering(pagina);
@@ -166,6 +176,7 @@ TestCase {
         compare(pagina.busqueda, fila.busqueda);
         compare(pagina.filtrados.map(m => m.mod), fila.mostrados);
         pulsar(buscar(pagina, fila.boton));
+        esperarModelo();
 
         compare(ordenes(["enable", "disable"]), fila.llamadas);
         compare(habilitados("launcher"), fila.habilitados);
@@ -215,6 +226,7 @@ TestCase {
         copiar.checked = fila.copiar;
         pulsar(buscar(raiz, "aceptarPerfil"));
         tryCompare(campo, "visible", false);
+        esperarModelo();
 
         const nombre = fila.nombre.trim();
         if (!fila.creado) {
@@ -239,6 +251,7 @@ TestCase {
         compare(buscar(pagina, "cuenta").text, Tema.tf("modsCount", fila.creado.length, 4));
 
         pulsar(borrar);
+        esperarModelo();
         compare(fallos.count, 0);
         compare(habilitados(nombre), null);
         compare(modeloMods.profile, "launcher");
@@ -296,6 +309,7 @@ TestCase {
         const pagina = crearPagina();
         const panel = buscar(pagina, "comprobaciones");
         pulsar(buscar(pagina, "comprobar"));
+        esperarModelo();
         if (fila.fallo) {
             compare(avisos.count, 0);
             compare(fallos.count, 1);
@@ -334,6 +348,7 @@ TestCase {
         if (fila.control)
             archivosPrueba.escribir("tools/mods/standin-control.json", JSON.stringify(fila.control));
         pulsar(restaurar);
+        esperarModelo();
         compare(ordenes(["deactivate"]).length, 1);
         compare(modeloMods.active, fila.activo);
         compare(restaurar.enabled, fila.activo);
@@ -364,6 +379,7 @@ TestCase {
         const interruptor = () => buscar(tarjeta(pagina, "beta"), "interruptor");
         compare(interruptor().checked, false);
         pulsar(interruptor());
+        esperarModelo();
         compare(fallos.count, 1);
         compare(fallos.signalArguments[0][0], Tema.t("modsNoChange"));
         verify(fallos.signalArguments[0][1].indexOf("tool refused") >= 0, fallos.signalArguments[0][1]);
@@ -373,6 +389,7 @@ TestCase {
 
         archivosPrueba.borrar("tools/mods/standin-control.json");
         pulsar(interruptor());
+        esperarModelo();
         compare(fallos.count, 1);
         compare(interruptor().checked, true);
         compare(habilitados("launcher"), ["alpha", "beta", "gamma"]);

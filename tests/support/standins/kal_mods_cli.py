@@ -23,6 +23,9 @@ that text and exits with that code (default 0) without doing its work. Besides:
   {"plan": {"extra": {...}}}            keys merged into every plan object (plan and apply)
   {"apply": {"planId": value}}          hooks/plan.json gets this plan id instead
   {"apply": {"noStaging": true}}        apply leaves no staged plan in state.json
+  {"apply": {"pause": seconds}}         apply waits after writing the hooks and the staging
+                                        folder, before state.json names the plan: a run
+                                        stopped there leaves a half-staged plan behind
 """
 
 import argparse
@@ -318,6 +321,8 @@ def cmd_apply(a):
     with open(HOOKS / "vfs-overrides.tsv", "w", encoding="utf-8") as f:
         for path in sorted(plan["vfs"]):
             f.write(f"{path}\t{staging / 'vfs' / path}\n")
+    if behaviour.get("pause"):
+        time.sleep(float(behaviour["pause"]))
     if behaviour.get("noStaging"):
         write_json(STATE, {"activePlan": None, "staging": "", "profile": ""})
         return
