@@ -4,8 +4,8 @@ import Velkarn
 
 // The Mods page on the real mod model, run against the stand-in mod tool in the test checkout:
 // the batch changes over the shown rows, the profile buttons and the New dialog, the cards and
-// the count, and a failed switch. The model runs the tool in the background: each action is
-// followed by a wait until it is no longer busy.
+// the count, a failed switch, and the page while the tool runs. The model runs the tool in the
+// background: each action is followed by a wait until it is no longer busy.
 TestCase {
     id: prueba
 
@@ -393,5 +393,45 @@ TestCase {
         compare(fallos.count, 1);
         compare(interruptor().checked, true);
         compare(habilitados("launcher"), ["alpha", "beta", "gamma"]);
+    }
+
+    // While the mod tool runs (held in its "list" until the test lets it go) the page says so
+    // and takes no new operation: the actions are disabled, a click on them starts nothing, and
+    // a drop is turned away with a notice. When the run ends the page is free again.
+    function test_ocupado() {
+        const pagina = crearPagina();
+        archivosPrueba.borrar("tools/mods/go");
+        archivosPrueba.escribir("tools/mods/standin-control.json",
+                                JSON.stringify({ list: { waitFile: "tools/mods/go" } }));
+        const trabajando = buscar(pagina, "trabajando");
+        compare(trabajando.visible, false);
+        pulsar(buscar(pagina, "refrescar"));
+        verify(modeloMods.busy);
+        // The tool has started and waits.
+        tryVerify(() => llamadas().length > 0, 60000);
+        tryCompare(trabajando, "visible", true);
+        compare(trabajando.text, Tema.t("modsTrabajando"));
+        for (const nombre of ["refrescar", "comprobar", "importar", "activarTodos", "desactivarTodos",
+                              "perfilNuevo", "perfiles"])
+            compare(buscar(pagina, nombre).enabled, false, nombre);
+        compare(buscar(tarjeta(pagina, "beta"), "interruptor").enabled, false);
+        compare(buscar(tarjeta(pagina, "alpha"), "exportar").enabled, false);
+        mouseClick(buscar(pagina, "comprobar"));
+        mouseClick(buscar(tarjeta(pagina, "beta"), "interruptor"));
+        pagina.instalarSoltados(["file://" + archivosPrueba.escribir("fuera/otro.zip", "zip")]);
+        compare(avisos.count, 1);
+        compare(avisos.signalArguments[0][0], Tema.t("modsOcupado"));
+        compare(llamadas().map(c => c[0]), ["list"]);
+
+        archivosPrueba.escribir("tools/mods/go", "");
+        esperarModelo();
+        archivosPrueba.borrar("tools/mods/standin-control.json");
+        archivosPrueba.borrar("tools/mods/go");
+        compare(trabajando.visible, false);
+        compare(buscar(pagina, "comprobar").enabled, true);
+        compare(llamadas().map(c => c[0]), ["list", "status", "profiles"]);
+        compare(habilitados("launcher"), ["alpha", "gamma"]);
+        compare(archivosPrueba.leer("data/mods/mods/otro.zip"), "");
+        compare(fallos.count, 0);
     }
 }

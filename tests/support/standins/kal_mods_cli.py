@@ -17,8 +17,9 @@ object form also names the mod: {"value": text, "mod": id}).
 
 Every run appends its arguments as one JSON line to tools/mods/calls.jsonl. A test chooses
 misbehaviour in tools/mods/standin-control.json, keyed by command:
-  {"<command>": {"sleep": seconds, "stderr": text, "stdout": text, "exit": code}}
-"sleep" waits first; "stderr" is printed; when "stdout" or "exit" is given the command prints
+  {"<command>": {"sleep": seconds, "waitFile": path, "stderr": text, "stdout": text, "exit": code}}
+"sleep" waits first; "waitFile" (a path below the checkout) waits until that file exists, so a
+test holds the tool in its run for as long as it likes; "stderr" is printed; when "stdout" or "exit" is given the command prints
 that text and exits with that code (default 0) without doing its work. Besides:
   {"plan": {"extra": {...}}}            keys merged into every plan object (plan and apply)
   {"apply": {"planId": value}}          hooks/plan.json gets this plan id instead
@@ -420,6 +421,10 @@ def main(argv):
     behaviour = control().get(args.command, {})
     if behaviour.get("sleep"):
         time.sleep(float(behaviour["sleep"]))
+    if behaviour.get("waitFile"):
+        gate = ROOT / behaviour["waitFile"]
+        while not gate.exists():
+            time.sleep(0.05)
     if behaviour.get("stderr"):
         sys.stderr.write(behaviour["stderr"] + "\n")
     if "stdout" in behaviour or "exit" in behaviour:
