@@ -1,4 +1,5 @@
-// ModsModel: finding the checkout and the interpreter, and running the mod tool.
+// ModsModel: finding the checkout and the interpreter, running the mod tool, and the
+// bookkeeping of operations.
 #include "mods_model.h"
 
 #include "platform/files.h"
@@ -10,6 +11,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace {
 
 constexpr int kArranqueMs = 5000;
@@ -17,13 +20,31 @@ constexpr int kTrasMatarMs = 2000;
 
 } // namespace
 
+QVariantMap ModsModel::Mensaje::mapa() const
+{
+    return {{QStringLiteral("clave"), clave}, {QStringLiteral("detalle"), detalle}};
+}
+
 ModsModel::ModsModel(const Checkout &checkout, QObject *parent)
     : QObject(parent), m_checkout(checkout), m_profile(QStringLiteral("launcher"))
 {
     leerPerfilActivo();
+    m_limite.setSingleShot(true);
+    connect(&m_limite, &QTimer::timeout, this, &ModsModel::limiteVencido);
 }
 
-ModsModel::~ModsModel() = default;
+ModsModel::~ModsModel()
+{
+    // A run still going when the model goes (the window closed meanwhile) is stopped here;
+    // nothing of it is delivered any more.
+    if (m_proceso) {
+        m_proceso->disconnect(this);
+        if (m_proceso->state() != QProcess::NotRunning) {
+            m_proceso->kill();
+            m_proceso->waitForFinished(kTrasMatarMs);
+        }
+    }
+}
 
 QString ModsModel::repoRoot() const
 {
@@ -59,57 +80,143 @@ QString ModsModel::python() const
     return m_python;
 }
 
-ModsModel::Salida ModsModel::ejecutar(const QStringList &args, int timeoutMs) const
+bool ModsModel::ejecutar(const QStringList &args, int timeoutMs, AlTerminar alTerminar)
 {
-    Salida salida;
-    if (python().isEmpty()) {
-        salida.error = QStringLiteral("Python 3.11+ was not found.");
-        return salida;
-    }
-    const QString script = cli();
-    if (!QFileInfo(script).isFile()) {
-        salida.error = QStringLiteral("tools/mods/kal_mods_cli.py is missing.");
-        return salida;
+    if (m_proceso || m_entregaPendiente)
+        return false;
+    Salida previa;
+    if (python().isEmpty())
+        previa.fallo = Mensaje{QStringLiteral("modsSinPython"), {}};
+    else if (!QFileInfo(cli()).isFile())
+        previa.fallo = Mensaje{QStringLiteral("modsFaltaHerramienta"), {}};
+    if (!previa.fallo.vacio()) {
+        // Nothing to run: the outcome still arrives later, as a run's would.
+        m_entregaPendiente = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, previa, alTerminar = std::move(alTerminar)] {
+                m_entregaPendiente = false;
+                alTerminar(previa);
+            },
+            Qt::QueuedConnection);
+        return true;
     }
 
-    QProcess proceso;
+    auto *proceso = new QProcess(this);
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QStringLiteral("PYTHONUTF8"), QStringLiteral("1"));
     entorno.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    proceso.setProcessEnvironment(entorno);
-    proceso.setWorkingDirectory(repoRoot());
-    proceso.setProcessChannelMode(QProcess::SeparateChannels);
-    proceso.start(python(), QStringList{QStringLiteral("-I"), script} + args);
+    proceso->setProcessEnvironment(entorno);
+    proceso->setWorkingDirectory(repoRoot());
+    proceso->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(proceso, &QProcess::started, this, [this, proceso] {
+        if (proceso != m_proceso || m_fase != Fase::Arrancando)
+            return;
+        m_fase = Fase::Corriendo;
+        m_limite.start(m_limiteMs);
+    });
+    connect(proceso, &QProcess::errorOccurred, this, [this, proceso](QProcess::ProcessError error) {
+        // A process that never started sends no `finished`.
+        if (proceso != m_proceso || error != QProcess::FailedToStart)
+            return;
+        m_limite.stop();
+        m_proceso = nullptr;
+        proceso->deleteLater();
+        Salida salida;
+        salida.fallo = m_fase == Fase::Matado ? m_motivo
+                                               : Mensaje{QStringLiteral("modsNoArranca"), proceso->errorString()};
+        entregar(salida);
+    });
+    connect(proceso, &QProcess::finished, this, [this, proceso] {
+        if (proceso == m_proceso)
+            juzgar();
+    });
 
-    if (!proceso.waitForStarted(kArranqueMs)) {
-        salida.error = QStringLiteral("The mod manager could not start Python: ") + proceso.errorString();
-        if (proceso.state() != QProcess::NotRunning) {
-            proceso.kill();
-            proceso.waitForFinished(kTrasMatarMs);
-        }
-        return salida;
+    m_proceso = proceso;
+    m_alTerminar = std::move(alTerminar);
+    m_limiteMs = timeoutMs;
+    m_fase = Fase::Arrancando;
+    m_motivo = {};
+    m_limite.start(kArranqueMs);
+    proceso->start(python(), QStringList{QStringLiteral("-I"), cli()} + args);
+    return true;
+}
+
+qint64 ModsModel::pidHerramienta() const
+{
+    return m_proceso ? m_proceso->processId() : 0;
+}
+
+void ModsModel::limiteVencido()
+{
+    if (!m_proceso)
+        return;
+    switch (m_fase) {
+    case Fase::Arrancando:
+        matar(Mensaje{QStringLiteral("modsNoArranca"), m_proceso->errorString()});
+        break;
+    case Fase::Corriendo:
+        matar(Mensaje{QStringLiteral("modsSinRespuesta"), {}});
+        break;
+    case Fase::Matado: {
+        // Killed and still not reaped after the allowance: the run is given up; the process
+        // object goes once the process has ended.
+        QProcess *proceso = std::exchange(m_proceso, nullptr);
+        proceso->disconnect(this);
+        connect(proceso, &QProcess::finished, proceso, &QObject::deleteLater);
+        Salida salida;
+        salida.fallo = m_motivo;
+        entregar(salida);
+        break;
     }
-    if (!proceso.waitForFinished(timeoutMs) && proceso.state() != QProcess::NotRunning) {
-        proceso.kill();
-        proceso.waitForFinished(kTrasMatarMs);
-        salida.error = QStringLiteral("The mod manager did not respond (timeout).");
-        return salida;
+    }
+}
+
+void ModsModel::matar(const Mensaje &motivo)
+{
+    m_fase = Fase::Matado;
+    m_motivo = motivo;
+    m_proceso->kill();
+    m_limite.start(kTrasMatarMs);
+}
+
+void ModsModel::juzgar()
+{
+    m_limite.stop();
+    QProcess *proceso = std::exchange(m_proceso, nullptr);
+    proceso->deleteLater();
+    Salida salida;
+    if (m_fase == Fase::Matado) {
+        // Killed for its time limit or a cancellation: it did not run to its end.
+        salida.fallo = m_motivo;
+        entregar(salida);
+        return;
     }
 
-    const bool normal = proceso.exitStatus() == QProcess::NormalExit;
+    const bool normal = proceso->exitStatus() == QProcess::NormalExit;
     // A tool killed by a signal did not run to its end: no exit code of its own.
-    salida.codigo = normal ? proceso.exitCode() : -1;
-    salida.texto = QString::fromUtf8(proceso.readAllStandardOutput()).trimmed();
-    salida.error = QString::fromUtf8(proceso.readAllStandardError()).trimmed();
+    salida.codigo = normal ? proceso->exitCode() : -1;
+    salida.texto = QString::fromUtf8(proceso->readAllStandardOutput()).trimmed();
+    salida.error = QString::fromUtf8(proceso->readAllStandardError()).trimmed();
     salida.ok = normal && salida.codigo == 0;
 
-    if (!salida.ok && salida.error.isEmpty() && !salida.texto.isEmpty()) {
-        if (salida.texto.startsWith(QLatin1Char('{')) || salida.texto.startsWith(QLatin1Char('[')))
-            salida.error = QStringLiteral("The mod manager failed without a diagnostic message.");
+    if (!salida.ok) {
+        if (!salida.error.isEmpty())
+            salida.fallo = Mensaje{QStringLiteral("modsTextoHerramienta"), salida.error};
+        else if (salida.texto.isEmpty() || salida.texto.startsWith(QLatin1Char('{'))
+                 || salida.texto.startsWith(QLatin1Char('[')))
+            salida.fallo = Mensaje{QStringLiteral("modsFalloSinMensaje"), {}};
         else
-            salida.error = recortar(salida.texto, 220);
+            salida.fallo = Mensaje{QStringLiteral("modsTextoHerramienta"), recortar(salida.texto, 220)};
     }
-    return salida;
+    entregar(salida);
+}
+
+void ModsModel::entregar(const Salida &salida)
+{
+    AlTerminar alTerminar = std::exchange(m_alTerminar, {});
+    if (alTerminar)
+        alTerminar(salida);
 }
 
 QString ModsModel::recortar(const QString &text, int limit)
@@ -137,12 +244,57 @@ QString ModsModel::primerError(const QJsonArray &diagnostics, int &count)
     return recortar(diagnostics.first().toObject().value(QStringLiteral("message")).toString(), 220);
 }
 
+bool ModsModel::empezar(const QString &operacion)
+{
+    if (m_busy)
+        return false;
+    m_operacion = operacion;
+    setBusy(true);
+    return true;
+}
+
+void ModsModel::terminar(const QVariantMap &resultado)
+{
+    const QString operacion = std::exchange(m_operacion, QString());
+    m_cancelada = false;
+    setBusy(false);
+    if (operacion == QLatin1String("prepararEntorno") && !m_preparacionEnCola)
+        setPreparando(false);
+    emit terminado(operacion, resultado);
+    // A preparation asked for meanwhile starts now, unless the reaction to this end took the turn.
+    if (!m_busy && m_preparacionEnCola) {
+        const Preparacion peticion = *std::exchange(m_preparacionEnCola, std::nullopt);
+        iniciarPreparacion(peticion);
+    }
+}
+
+void ModsModel::terminarLuego(const QVariantMap &resultado)
+{
+    QMetaObject::invokeMethod(this, [this, resultado] { terminar(resultado); }, Qt::QueuedConnection);
+}
+
+QVariantMap ModsModel::fallido(const Mensaje &fallo, QVariantMap resultado)
+{
+    resultado.insert(QStringLiteral("ok"), false);
+    resultado.insert(QStringLiteral("clave"), fallo.clave);
+    resultado.insert(QStringLiteral("detalle"), fallo.detalle);
+    return resultado;
+}
+
 void ModsModel::setBusy(bool busy)
 {
     if (m_busy == busy)
         return;
     m_busy = busy;
     emit busyChanged();
+}
+
+void ModsModel::setPreparando(bool preparando)
+{
+    if (m_preparando == preparando)
+        return;
+    m_preparando = preparando;
+    emit preparandoChanged();
 }
 
 void ModsModel::leerPerfilActivo()

@@ -27,92 +27,103 @@ QJsonObject leerObjeto(const QString &ruta, bool *esObjeto)
     return doc.object();
 }
 
+const QVariantMap kHecho{{QStringLiteral("ok"), true}};
+
 } // namespace
 
-void ModsModel::refresh()
+bool ModsModel::refresh()
 {
-    if (m_busy)
-        return;
-    if (python().isEmpty()) {
-        m_lastError = QStringLiteral("Python 3.11+ was not found.");
-        emit stateChanged();
-        return;
-    }
-    setBusy(true);
-    m_lastError.clear();
+    if (!empezar(QStringLiteral("refresh")))
+        return false;
+    refrescar([this](bool leida) { terminar(leida ? kHecho : fallido(m_lastError)); });
+    return true;
+}
 
-    const Salida lista = ejecutar({QStringLiteral("list"), QStringLiteral("-p"), m_profile,
-                                   QStringLiteral("--json")},
-                                  kListaMs);
-    if (!lista.ok) {
-        m_lastError = lista.error;
-        setBusy(false);
-        emit stateChanged();
-        return;
-    }
-    QJsonParseError parseo;
-    const QJsonDocument doc = QJsonDocument::fromJson(lista.texto.toUtf8(), &parseo);
-    if (parseo.error != QJsonParseError::NoError || !doc.isArray()) {
-        const QString detalle = parseo.error != QJsonParseError::NoError
-                                    ? parseo.errorString()
-                                    : QStringLiteral("not an array");
-        m_lastError = QStringLiteral("Could not read the mod list: ") + detalle;
-        setBusy(false);
-        emit stateChanged();
-        return;
-    }
+void ModsModel::refrescar(std::function<void(bool)> luego)
+{
+    m_lastError = {};
+    const QStringList args{QStringLiteral("list"), QStringLiteral("-p"), m_profile, QStringLiteral("--json")};
+    ejecutar(args, kListaMs, [this, luego](const Salida &lista) {
+        if (!lista.ok) {
+            m_lastError = lista.fallo;
+            emit stateChanged();
+            luego(false);
+            return;
+        }
+        QJsonParseError parseo;
+        const QJsonDocument doc = QJsonDocument::fromJson(lista.texto.toUtf8(), &parseo);
+        if (parseo.error != QJsonParseError::NoError || !doc.isArray()) {
+            const QString detalle = parseo.error != QJsonParseError::NoError
+                                        ? parseo.errorString()
+                                        : QStringLiteral("not an array");
+            m_lastError = Mensaje{QStringLiteral("modsListaIlegible"), detalle};
+            emit stateChanged();
+            luego(false);
+            return;
+        }
 
-    QVariantList registros;
-    int activos = 0;
-    bool reconstruir = false;
-    for (const QJsonValue &valor : doc.array()) {
-        const QJsonObject mod = valor.toObject();
-        QVariantMap registro = mod.toVariantMap();
-        const QString id = mod.value(QStringLiteral("mod")).toString();
-        registro.insert(QStringLiteral("key"), id);
-        registro.insert(QStringLiteral("label"), id);
-        const QString nombre = mod.value(QStringLiteral("name")).toString();
-        registro.insert(QStringLiteral("name"), nombre.isEmpty() ? id : nombre);
+        QVariantList registros;
+        int activos = 0;
+        bool reconstruir = false;
+        for (const QJsonValue &valor : doc.array()) {
+            const QJsonObject mod = valor.toObject();
+            QVariantMap registro = mod.toVariantMap();
+            const QString id = mod.value(QStringLiteral("mod")).toString();
+            registro.insert(QStringLiteral("key"), id);
+            registro.insert(QStringLiteral("label"), id);
+            const QString nombre = mod.value(QStringLiteral("name")).toString();
+            registro.insert(QStringLiteral("name"), nombre.isEmpty() ? id : nombre);
 
-        const QJsonArray issues = mod.value(QStringLiteral("issues")).toArray();
-        const QJsonArray warnings = mod.value(QStringLiteral("warnings")).toArray();
-        int cuenta = 0;
-        QString texto = primerError(issues, cuenta);
-        if (texto.isEmpty() && !warnings.isEmpty())
-            texto = recortar(warnings.first().toObject().value(QStringLiteral("message")).toString(), 220);
-        registro.insert(QStringLiteral("issueText"), texto);
-        registro.insert(QStringLiteral("issueCount"), cuenta);
+            const QJsonArray issues = mod.value(QStringLiteral("issues")).toArray();
+            const QJsonArray warnings = mod.value(QStringLiteral("warnings")).toArray();
+            int cuenta = 0;
+            QString texto = primerError(issues, cuenta);
+            if (texto.isEmpty() && !warnings.isEmpty())
+                texto = recortar(warnings.first().toObject().value(QStringLiteral("message")).toString(), 220);
+            registro.insert(QStringLiteral("issueText"), texto);
+            registro.insert(QStringLiteral("issueCount"), cuenta);
 
-        if (mod.value(QStringLiteral("enabled")).toBool()) {
-            ++activos;
-            if (!reconstruir) {
-                const QJsonArray capacidades = mod.value(QStringLiteral("capabilities")).toArray();
-                reconstruir = capacidades.contains(QJsonValue(QStringLiteral("data_patch")));
+            if (mod.value(QStringLiteral("enabled")).toBool()) {
+                ++activos;
+                if (!reconstruir) {
+                    const QJsonArray capacidades = mod.value(QStringLiteral("capabilities")).toArray();
+                    reconstruir = capacidades.contains(QJsonValue(QStringLiteral("data_patch")));
+                }
             }
+            registros.append(registro);
         }
-        registros.append(registro);
-    }
-    m_mods = registros;
-    m_enabledCount = activos;
-    m_requiresRebuild = reconstruir;
+        m_mods = registros;
+        m_enabledCount = activos;
+        m_requiresRebuild = reconstruir;
 
-    const Salida estado = ejecutar({QStringLiteral("status"), QStringLiteral("--json")}, kEstadoMs);
-    if (estado.ok) {
-        const QJsonDocument docEstado = QJsonDocument::fromJson(estado.texto.toUtf8());
-        if (docEstado.isObject()) {
-            const QJsonObject objeto = docEstado.object();
-            m_stale = objeto.value(QStringLiteral("stale")).toBool(false);
-            cargarEstado(objeto.value(QStringLiteral("state")).toObject());
-        }
-    }
-    if (m_lastError.isEmpty())
-        m_notice.clear();
-
-    setBusy(false);
-    refrescarPerfiles();
-    leerUltimaEjecucion();
-    emit modsChanged();
-    emit stateChanged();
+        // The tool's state and the profile list follow; a failure of either keeps what was there.
+        ejecutar({QStringLiteral("status"), QStringLiteral("--json")}, kEstadoMs, [this, luego](const Salida &estado) {
+            if (estado.ok) {
+                const QJsonDocument docEstado = QJsonDocument::fromJson(estado.texto.toUtf8());
+                if (docEstado.isObject()) {
+                    const QJsonObject objeto = docEstado.object();
+                    m_stale = objeto.value(QStringLiteral("stale")).toBool(false);
+                    cargarEstado(objeto.value(QStringLiteral("state")).toObject());
+                }
+            }
+            if (m_lastError.vacio())
+                m_notice = {};
+            ejecutar({QStringLiteral("profiles"), QStringLiteral("--json")}, kPerfilesMs,
+                     [this, luego](const Salida &perfiles) {
+                         if (perfiles.ok) {
+                             const QJsonDocument docPerfiles = QJsonDocument::fromJson(perfiles.texto.toUtf8());
+                             if (docPerfiles.isArray()) {
+                                 m_profiles = docPerfiles.array().toVariantList();
+                                 emit profilesChanged();
+                             }
+                         }
+                         leerUltimaEjecucion();
+                         emit modsChanged();
+                         emit stateChanged();
+                         luego(true);
+                     });
+        });
+    });
 }
 
 void ModsModel::cargarEstado(const QJsonObject &state)
@@ -134,18 +145,6 @@ void ModsModel::leerEstado()
     m_planActivo = false;
     m_carpetaStaging.clear();
     m_perfilEstado.clear();
-}
-
-void ModsModel::refrescarPerfiles()
-{
-    const Salida salida = ejecutar({QStringLiteral("profiles"), QStringLiteral("--json")}, kPerfilesMs);
-    if (!salida.ok)
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(salida.texto.toUtf8());
-    if (!doc.isArray())
-        return;
-    m_profiles = doc.array().toVariantList();
-    emit profilesChanged();
 }
 
 void ModsModel::leerUltimaEjecucion()
@@ -171,38 +170,39 @@ bool ModsModel::setEnabled(const QString &key, bool enabled)
                 return false;
         }
     }
-    setBusy(true);
-    const Salida salida = ejecutar({enabled ? QStringLiteral("enable") : QStringLiteral("disable"),
-                                    QStringLiteral("-p"), m_profile, key},
-                                   kActivarUnoMs);
-    if (salida.ok) {
-        setBusy(false);
-        refresh();
-        return true;
-    }
-    m_lastError = salida.error;
-    setBusy(false);
-    emit stateChanged();
-    return false;
+    empezar(QStringLiteral("setEnabled"));
+    const QStringList args{enabled ? QStringLiteral("enable") : QStringLiteral("disable"),
+                           QStringLiteral("-p"), m_profile, key};
+    ejecutar(args, kActivarUnoMs, [this](const Salida &salida) {
+        if (salida.ok) {
+            refrescar([this](bool) { terminar(kHecho); });
+            return;
+        }
+        m_lastError = salida.fallo;
+        emit stateChanged();
+        terminar(fallido(salida.fallo));
+    });
+    return true;
 }
 
 bool ModsModel::setEnabledBatch(const QStringList &keys, bool enabled)
 {
     if (m_busy || keys.isEmpty())
         return false;
-    setBusy(true);
+    empezar(QStringLiteral("setEnabledBatch"));
     const QStringList args = QStringList{enabled ? QStringLiteral("enable") : QStringLiteral("disable"),
                                          QStringLiteral("-p"), m_profile}
                              + keys;
-    const Salida salida = ejecutar(args, kActivarVariosMs);
-    if (!salida.ok)
-        m_lastError = salida.error;
-    setBusy(false);
-    if (salida.ok)
-        refresh();
-    else
+    ejecutar(args, kActivarVariosMs, [this](const Salida &salida) {
+        if (salida.ok) {
+            refrescar([this](bool) { terminar(kHecho); });
+            return;
+        }
+        m_lastError = salida.fallo;
         emit stateChanged();
-    return salida.ok;
+        terminar(fallido(salida.fallo));
+    });
+    return true;
 }
 
 QVariantList ModsModel::diagnosticos(const QJsonArray &array)

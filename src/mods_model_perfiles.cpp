@@ -20,6 +20,8 @@ const char kLeeme[] = "Drop .zip files or unpacked mod folders here.\n"
                       "They are installed and enabled automatically when the launcher refreshes.\n"
                       "Delete a file here to uninstall its mod.\n";
 
+const QVariantMap kHecho{{QStringLiteral("ok"), true}};
+
 // True when `ruta` is `carpeta` itself or lies below it (both resolved).
 bool dentroDe(const QString &ruta, const QString &carpeta)
 {
@@ -30,156 +32,142 @@ bool dentroDe(const QString &ruta, const QString &carpeta)
 
 } // namespace
 
-QVariantMap ModsModel::cambiarPerfil(const QString &nombre)
+bool ModsModel::cambiarPerfil(const QString &nombre)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}};
-    if (m_busy || nombre.isEmpty())
-        return resultado;
+    if (nombre.isEmpty() || !empezar(QStringLiteral("cambiarPerfil")))
+        return false;
     if (nombre == m_profile) {
-        resultado[QStringLiteral("ok")] = true;
-        return resultado;
+        terminarLuego(kHecho);
+        return true;
     }
+    // The switch proper, once a staged plan is out of the way.
+    const auto cambiar = [this, nombre] {
+        if (!escribirPerfilActivo(nombre)) {
+            terminar(fallido(Mensaje{QStringLiteral("modsPerfilNoGuardado"), {}}));
+            return;
+        }
+        m_profile = nombre;
+        emit profileChanged();
+        refrescar([this](bool) { terminar(kHecho); });
+    };
     leerEstado();
-    if (m_planActivo) {
-        // A staged plan belongs to the old selection: remove it so the next start stages afresh.
-        // While it cannot be removed the old profile stays, or the game would start with mods
-        // the new profile does not hold.
-        Salida salida;
-        {
-            Guard guard(this);
-            salida = ejecutar({QStringLiteral("deactivate"), QStringLiteral("--reason"),
-                               QStringLiteral("profile-switch")},
-                              kDesactivarMs);
-        }
+    if (!m_planActivo) {
+        cambiar();
+        return true;
+    }
+    // A staged plan belongs to the old selection: remove it so the next start stages afresh.
+    // While it cannot be removed the old profile stays, or the game would start with mods the
+    // new profile does not hold.
+    const QStringList args{QStringLiteral("deactivate"), QStringLiteral("--reason"), QStringLiteral("profile-switch")};
+    ejecutar(args, kDesactivarMs, [this, cambiar](const Salida &salida) {
         if (!salida.ok) {
-            resultado[QStringLiteral("message")] = salida.error;
-            return resultado;
+            terminar(fallido(salida.fallo));
+            return;
         }
-    }
-    if (!escribirPerfilActivo(nombre)) {
-        resultado[QStringLiteral("message")] = QStringLiteral("Could not save the active profile.");
-        return resultado;
-    }
-    m_profile = nombre;
-    emit profileChanged();
-    refresh();
-    resultado[QStringLiteral("ok")] = true;
-    return resultado;
+        cambiar();
+    });
+    return true;
 }
 
-QVariantMap ModsModel::crearPerfil(const QString &nombre, const QString &copiarDe)
+bool ModsModel::crearPerfil(const QString &nombre, const QString &copiarDe)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}};
-    if (m_busy || nombre.isEmpty())
-        return resultado;
+    if (nombre.isEmpty() || !empezar(QStringLiteral("crearPerfil")))
+        return false;
     QStringList args{QStringLiteral("profiles"), QStringLiteral("--create"), nombre};
     if (!copiarDe.isEmpty())
         args << QStringLiteral("--from") << copiarDe;
     args << QStringLiteral("--json");
-    Salida salida;
-    {
-        Guard guard(this);
-        salida = ejecutar(args, kPerfilesMs);
-    }
-    if (!salida.ok) {
-        resultado[QStringLiteral("message")] = salida.error;
-        return resultado;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(salida.texto.toUtf8());
-    if (doc.isArray()) {
-        m_profiles = doc.array().toVariantList();
-        emit profilesChanged();
-    }
-    resultado[QStringLiteral("ok")] = true;
-    return resultado;
+    ejecutar(args, kPerfilesMs, [this](const Salida &salida) {
+        if (!salida.ok) {
+            terminar(fallido(salida.fallo));
+            return;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(salida.texto.toUtf8());
+        if (doc.isArray()) {
+            m_profiles = doc.array().toVariantList();
+            emit profilesChanged();
+        }
+        terminar(kHecho);
+    });
+    return true;
 }
 
-QVariantMap ModsModel::borrarPerfil(const QString &nombre)
+bool ModsModel::borrarPerfil(const QString &nombre)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}};
-    if (m_busy || nombre.isEmpty() || nombre == QLatin1String("launcher"))
-        return resultado;
-    Salida salida;
-    {
-        Guard guard(this);
-        salida = ejecutar({QStringLiteral("profiles"), QStringLiteral("--delete"), nombre,
-                           QStringLiteral("--json")},
-                          kPerfilesMs);
-    }
-    if (!salida.ok) {
-        resultado[QStringLiteral("message")] = salida.error;
-        return resultado;
-    }
-    if (nombre == m_profile) {
-        m_profile = QStringLiteral("launcher");
-        escribirPerfilActivo(m_profile);
-        emit profileChanged();
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(salida.texto.toUtf8());
-    if (doc.isArray()) {
-        m_profiles = doc.array().toVariantList();
-        emit profilesChanged();
-    }
-    resultado[QStringLiteral("ok")] = true;
-    return resultado;
+    if (nombre.isEmpty() || nombre == QLatin1String("launcher") || !empezar(QStringLiteral("borrarPerfil")))
+        return false;
+    const QStringList args{QStringLiteral("profiles"), QStringLiteral("--delete"), nombre, QStringLiteral("--json")};
+    ejecutar(args, kPerfilesMs, [this, nombre](const Salida &salida) {
+        if (!salida.ok) {
+            terminar(fallido(salida.fallo));
+            return;
+        }
+        if (nombre == m_profile) {
+            m_profile = QStringLiteral("launcher");
+            escribirPerfilActivo(m_profile);
+            emit profileChanged();
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(salida.texto.toUtf8());
+        if (doc.isArray()) {
+            m_profiles = doc.array().toVariantList();
+            emit profilesChanged();
+        }
+        terminar(kHecho);
+    });
+    return true;
 }
 
-QVariantMap ModsModel::importarArchivos(const QStringList &rutas)
+bool ModsModel::importarArchivos(const QStringList &rutas)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}};
-    if (m_busy) {
-        resultado[QStringLiteral("message")] = QStringLiteral("The mod manager is busy.");
-        return resultado;
-    }
+    if (rutas.isEmpty() || !empezar(QStringLiteral("importarArchivos")))
+        return false;
     const QString destino = carpetaPaquetes();
     if (!QDir().mkpath(destino)) {
-        resultado[QStringLiteral("message")] = QStringLiteral("Could not create the mods folder.");
-        return resultado;
+        terminarLuego(fallido(Mensaje{QStringLiteral("modsCarpetaNoCreada"), {}}, {{QStringLiteral("installed"), 0}}));
+        return true;
     }
 
     int instalados = 0;
     QStringList fallidos;
-    {
-        Guard guard(this);
-        const QString destinoReal = QFileInfo(destino).canonicalFilePath();
-        for (const QString &ruta : rutas) {
-            const QFileInfo item(ruta);
-            const bool esZip = item.isFile()
-                               && item.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
-            const bool esCarpeta = item.isDir();
-            if (!item.exists() || (!esZip && !esCarpeta)) {
-                fallidos << ruta;
-                continue;
-            }
-            QString objetivo = destino + QLatin1Char('/') + item.fileName();
-            for (int n = 2; QFileInfo::exists(objetivo) || QFileInfo(objetivo).isSymLink(); ++n) {
-                objetivo = destino + QLatin1Char('/') + item.completeBaseName() + QLatin1Char('-')
-                           + QString::number(n) + (esZip ? QStringLiteral(".zip") : QString());
-            }
-            bool copiado = false;
-            if (esZip) {
-                copiado = QFile::copy(ruta, objetivo);
-            } else {
-                // A folder that holds the packages folder would be copied into itself without end.
-                const QString origenReal = item.canonicalFilePath();
-                copiado = !dentroDe(destinoReal, origenReal) && copiarCarpeta(ruta, objetivo);
-                // The target name was free: what a failed copy left there is only a broken package.
-                if (!copiado)
-                    QDir(objetivo).removeRecursively();
-            }
-            if (copiado)
-                ++instalados;
-            else
-                fallidos << ruta;
+    const QString destinoReal = QFileInfo(destino).canonicalFilePath();
+    for (const QString &ruta : rutas) {
+        const QFileInfo item(ruta);
+        const bool esZip = item.isFile() && item.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
+        const bool esCarpeta = item.isDir();
+        if (!item.exists() || (!esZip && !esCarpeta)) {
+            fallidos << ruta;
+            continue;
         }
+        QString objetivo = destino + QLatin1Char('/') + item.fileName();
+        for (int n = 2; QFileInfo::exists(objetivo) || QFileInfo(objetivo).isSymLink(); ++n) {
+            objetivo = destino + QLatin1Char('/') + item.completeBaseName() + QLatin1Char('-')
+                       + QString::number(n) + (esZip ? QStringLiteral(".zip") : QString());
+        }
+        bool copiado = false;
+        if (esZip) {
+            copiado = QFile::copy(ruta, objetivo);
+        } else {
+            // A folder that holds the packages folder would be copied into itself without end.
+            const QString origenReal = item.canonicalFilePath();
+            copiado = !dentroDe(destinoReal, origenReal) && copiarCarpeta(ruta, objetivo);
+            // The target name was free: what a failed copy left there is only a broken package.
+            if (!copiado)
+                QDir(objetivo).removeRecursively();
+        }
+        if (copiado)
+            ++instalados;
+        else
+            fallidos << ruta;
     }
 
-    resultado[QStringLiteral("installed")] = instalados;
-    resultado[QStringLiteral("ok")] = instalados > 0;
+    QVariantMap resultado{{QStringLiteral("installed"), instalados}};
+    // Items that were not packages or did not copy are named, whether or not others went in.
     if (!fallidos.isEmpty())
-        resultado[QStringLiteral("message")] = fallidos.join(QStringLiteral(", "));
-    refresh();
-    return resultado;
+        resultado = fallido(Mensaje{QStringLiteral("modsNoInstalados"), fallidos.join(QStringLiteral(", "))}, resultado);
+    resultado.insert(QStringLiteral("ok"), instalados > 0);
+    // The refresh lets the tool pick the new packages up.
+    refrescar([this, resultado](bool) { terminar(resultado); });
+    return true;
 }
 
 bool ModsModel::copiarCarpeta(const QString &origen, const QString &destino)
@@ -208,66 +196,57 @@ bool ModsModel::copiarCarpeta(const QString &origen, const QString &destino)
     return true;
 }
 
-QVariantMap ModsModel::importar(const QString &carpeta, bool reemplazar)
+bool ModsModel::importar(const QString &carpeta, bool reemplazar)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}};
-    if (m_busy)
-        return resultado;
+    if (!empezar(QStringLiteral("importar")))
+        return false;
     if (!QFileInfo(carpeta).isDir()) {
-        resultado[QStringLiteral("message")] = QStringLiteral("The chosen folder does not exist.");
-        return resultado;
+        terminarLuego(fallido(Mensaje{QStringLiteral("modsCarpetaNoExiste"), carpeta}));
+        return true;
     }
-    m_lastError.clear();
+    m_lastError = {};
     QStringList args{QStringLiteral("import"), QDir::toNativeSeparators(carpeta)};
     if (reemplazar)
         args << QStringLiteral("--replace");
-    Salida salida;
-    {
-        Guard guard(this);
-        salida = ejecutar(args, kImportarMs);
-    }
-    resultado[QStringLiteral("ok")] = salida.ok;
-    if (salida.ok) {
-        resultado[QStringLiteral("message")] = salida.texto;
-    } else {
-        resultado[QStringLiteral("message")] = salida.error;
-        m_lastError = salida.error;
-    }
-    refresh();
-    // The refresh starts by clearing lastError; the import's failure stays visible after it
-    // unless the refresh failed on its own.
-    if (!salida.ok && m_lastError.isEmpty()) {
-        m_lastError = salida.error;
-        emit stateChanged();
-    }
-    return resultado;
+    ejecutar(args, kImportarMs, [this](const Salida &salida) {
+        QVariantMap resultado{{QStringLiteral("ok"), true}, {QStringLiteral("salida"), salida.texto}};
+        if (!salida.ok) {
+            resultado = fallido(salida.fallo);
+            m_lastError = salida.fallo;
+        }
+        refrescar([this, salida, resultado](bool) {
+            // The refresh starts by clearing lastError; the import's failure stays visible after
+            // it unless the refresh failed on its own.
+            if (!salida.ok && m_lastError.vacio()) {
+                m_lastError = salida.fallo;
+                emit stateChanged();
+            }
+            terminar(resultado);
+        });
+    });
+    return true;
 }
 
-QVariantMap ModsModel::exportar(const QString &key)
+bool ModsModel::exportar(const QString &key)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}};
-    if (m_busy || key.isEmpty())
-        return resultado;
-    Salida salida;
-    {
-        Guard guard(this);
-        salida = ejecutar({QStringLiteral("export"), key, QStringLiteral("--json")}, kExportarMs);
-    }
-    if (!salida.ok) {
-        resultado[QStringLiteral("message")] = salida.error;
-        return resultado;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(salida.texto.toUtf8());
-    if (!doc.isObject()) {
-        resultado[QStringLiteral("message")] = QStringLiteral("Could not read the export result.");
-        return resultado;
-    }
-    const QString ruta = doc.object().value(QStringLiteral("path")).toString();
-    resultado[QStringLiteral("ok")] = true;
-    resultado[QStringLiteral("path")] = ruta;
-    m_notice = QStringLiteral("Mod exported to ") + ruta;
-    emit stateChanged();
-    return resultado;
+    if (key.isEmpty() || !empezar(QStringLiteral("exportar")))
+        return false;
+    ejecutar({QStringLiteral("export"), key, QStringLiteral("--json")}, kExportarMs, [this](const Salida &salida) {
+        if (!salida.ok) {
+            terminar(fallido(salida.fallo));
+            return;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(salida.texto.toUtf8());
+        if (!doc.isObject()) {
+            terminar(fallido(Mensaje{QStringLiteral("modsExportIlegible"), {}}));
+            return;
+        }
+        const QString ruta = doc.object().value(QStringLiteral("path")).toString();
+        m_notice = Mensaje{QStringLiteral("modsExportado"), ruta};
+        emit stateChanged();
+        terminar({{QStringLiteral("ok"), true}, {QStringLiteral("path"), ruta}});
+    });
+    return true;
 }
 
 void ModsModel::abrirCarpeta()

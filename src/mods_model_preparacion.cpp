@@ -20,6 +20,8 @@ constexpr int kMaxEtiquetas = 32;
 constexpr int kMaxEtiqueta = 120;
 constexpr qint64 kMaxPlanArchivo = 16 * 1024 * 1024;
 
+const QVariantMap kHecho{{QStringLiteral("ok"), true}};
+
 // The variables every preparation hands back; an empty one is removed from the runner's environment.
 QVariantMap entornoVacio()
 {
@@ -29,6 +31,17 @@ QVariantMap entornoVacio()
                                "KAL_MOD_PATCH_LOG"})
         env.insert(QString::fromLatin1(nombre), QString());
     return env;
+}
+
+// The start of every preparation's result: nothing may start with mods yet.
+QVariantMap sinEntorno()
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("env"), entornoVacio()}};
+}
+
+QStringList seleccion(const QString &elf, const QString &runner)
+{
+    return {QStringLiteral("--selected-elf"), elf, QStringLiteral("--selected-runner"), runner};
 }
 
 QString primerErrorGrave(const QJsonArray &issues)
@@ -74,44 +87,78 @@ QString nombreVisible(const QString &nombre)
     return ModsModel::recortar(visible, 80);
 }
 
+// The plan object of the tool's answer, or why it is not one.
+QJsonObject leerPlan(const QString &texto, QString *problema)
+{
+    QJsonParseError parseo;
+    const QJsonDocument doc = QJsonDocument::fromJson(texto.toUtf8(), &parseo);
+    if (parseo.error != QJsonParseError::NoError)
+        *problema = parseo.errorString();
+    else if (!doc.isObject())
+        *problema = QStringLiteral("not an object");
+    return doc.object();
+}
+
 } // namespace
 
-QVariantMap ModsModel::prepararEntorno(const QString &pacoteManual, const QString &elf,
-                                       const QString &runner)
+bool ModsModel::prepararEntorno(const QString &pacoteManual, const QString &elf, const QString &runner)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}, {QStringLiteral("env"), entornoVacio()}};
-    const QString kError = QStringLiteral("error");
-    if (m_busy) {
-        resultado[kError] = QStringLiteral("The mod manager is busy.");
-        return resultado;
-    }
-    if (python().isEmpty()) {
-        resultado[kError] = QStringLiteral("Python 3.11+ was not found.");
-        return resultado;
-    }
-    Guard guard(this);
-    leerEstado();
+    if (m_preparando)
+        return false;
+    const Preparacion peticion{pacoteManual, elf, runner};
+    setPreparando(true);
+    if (m_busy)
+        m_preparacionEnCola = peticion;
+    else
+        iniciarPreparacion(peticion);
+    return true;
+}
 
-    const QStringList seleccion{QStringLiteral("--selected-elf"), elf,
-                                QStringLiteral("--selected-runner"), runner};
-    const Salida plan = ejecutar(QStringList{QStringLiteral("plan"), QStringLiteral("-p"), m_profile,
-                                             QStringLiteral("--json")}
-                                     + seleccion,
-                                 kPlanMs);
+bool ModsModel::cancelarPreparacion()
+{
+    if (m_preparacionEnCola) {
+        m_preparacionEnCola.reset();
+        setPreparando(false);
+        emit terminado(QStringLiteral("prepararEntorno"),
+                       fallido(Mensaje{QStringLiteral("modsCancelado"), {}}, sinEntorno()));
+        return true;
+    }
+    if (m_operacion != QLatin1String("prepararEntorno"))
+        return false;
+    if (!m_cancelada) {
+        m_cancelada = true;
+        // The run's end reports the cancellation; the steps after it look at m_cancelada.
+        if (m_proceso && m_fase != Fase::Matado)
+            matar(Mensaje{QStringLiteral("modsCancelado"), {}});
+    }
+    return true;
+}
+
+void ModsModel::iniciarPreparacion(const Preparacion &peticion)
+{
+    empezar(QStringLiteral("prepararEntorno"));
+    leerEstado();
+    const QStringList args = QStringList{QStringLiteral("plan"), QStringLiteral("-p"), m_profile, QStringLiteral("--json")}
+                             + seleccion(peticion.elf, peticion.runner);
+    ejecutar(args, kPlanMs, [this, peticion](const Salida &plan) { prepararConPlan(peticion, plan); });
+}
+
+void ModsModel::prepararConPlan(const Preparacion &peticion, const Salida &plan)
+{
+    if (m_cancelada) {
+        terminarCancelada(false); // a plan changes nothing
+        return;
+    }
     if (!plan.ok) {
-        resultado[kError] = plan.error;
-        return resultado;
+        terminar(fallido(plan.fallo, sinEntorno()));
+        return;
     }
-    QJsonParseError parseo;
-    const QJsonDocument doc = QJsonDocument::fromJson(plan.texto.toUtf8(), &parseo);
-    if (parseo.error != QJsonParseError::NoError || !doc.isObject()) {
-        const QString detalle = parseo.error != QJsonParseError::NoError
-                                    ? parseo.errorString()
-                                    : QStringLiteral("not an object");
-        resultado[kError] = QStringLiteral("Could not read the mod plan: ") + detalle;
-        return resultado;
+    QString problema;
+    const QJsonObject objeto = leerPlan(plan.texto, &problema);
+    if (!problema.isEmpty()) {
+        terminar(fallido(Mensaje{QStringLiteral("modsPlanIlegible"), problema}, sinEntorno()));
+        return;
     }
-    const QJsonObject objeto = doc.object();
     const QJsonArray mods = objeto.value(QStringLiteral("mods")).toArray();
     const QJsonArray excluidos = objeto.value(QStringLiteral("excluded")).toArray();
     const QJsonArray issues = objeto.value(QStringLiteral("issues")).toArray();
@@ -122,65 +169,89 @@ QVariantMap ModsModel::prepararEntorno(const QString &pacoteManual, const QStrin
                        variablesRechazadas(objeto));
 
     if (hayErrorGrave(issues)) {
-        resultado[kError] = primerErrorGrave(issues);
-        return resultado;
+        terminar(fallido(Mensaje{QStringLiteral("modsTextoHerramienta"), primerErrorGrave(issues)}, sinEntorno()));
+        return;
     }
 
     if (mods.isEmpty()) {
+        // Nothing to stage: the original game, unless every enabled mod was left out.
+        const auto sinMods = [this, excluidos] {
+            if (excluidos.isEmpty()) {
+                m_notice = Mensaje{QStringLiteral("modsNingunoActivo"), {}};
+                emit stateChanged();
+                QVariantMap resultado = sinEntorno();
+                resultado.insert(QStringLiteral("ok"), true);
+                resultado.insert(QStringLiteral("applied"), 0);
+                terminar(resultado);
+                return;
+            }
+            const QString mensaje = excluidos.first().toObject().value(QStringLiteral("message")).toString();
+            terminar(fallido(mensaje.isEmpty() ? Mensaje{QStringLiteral("modsTodosExcluidos"), {}}
+                                               : Mensaje{QStringLiteral("modsTextoHerramienta"), mensaje},
+                             sinEntorno()));
+        };
         if (m_planActivo && m_perfilEstado == m_profile) {
-            ejecutar({QStringLiteral("deactivate"), QStringLiteral("--reason"),
-                      QStringLiteral("launcher-ui")},
-                     kDesactivarMs);
-            leerEstado();
+            // The profile's plan staged earlier goes; its outcome does not stop the start.
+            const QStringList args{QStringLiteral("deactivate"), QStringLiteral("--reason"), QStringLiteral("launcher-ui")};
+            ejecutar(args, kDesactivarMs, [this, sinMods](const Salida &) {
+                if (m_cancelada) {
+                    terminarCancelada(true);
+                    return;
+                }
+                leerEstado();
+                sinMods();
+            });
+            return;
         }
-        if (excluidos.isEmpty()) {
-            m_notice = QStringLiteral("No mods enabled; the original game is used.");
-            resultado[QStringLiteral("ok")] = true;
-            resultado[QStringLiteral("applied")] = 0;
-            emit stateChanged();
-            return resultado;
-        }
-        const QString mensaje = excluidos.first().toObject().value(QStringLiteral("message")).toString();
-        resultado[kError] = mensaje.isEmpty() ? QStringLiteral("Every enabled mod was excluded.") : mensaje;
-        return resultado;
+        sinMods();
+        return;
     }
 
     const QJsonObject texturas = objeto.value(QStringLiteral("textures")).toObject();
-    if (!texturas.isEmpty() && !pacoteManual.isEmpty()) {
-        resultado[kError] = QStringLiteral("A texture-pack mod and the launcher's texture pack are both "
-                                           "selected. Disable one of them.");
-        return resultado;
+    if (!texturas.isEmpty() && !peticion.pacoteManual.isEmpty()) {
+        terminar(fallido(Mensaje{QStringLiteral("modsTexturasDobles"), {}}, sinEntorno()));
+        return;
     }
+    aplicar(peticion, objeto);
+}
 
-    const Salida aplicar = ejecutar(QStringList{QStringLiteral("apply"), QStringLiteral("-p"), m_profile}
-                                        + seleccion,
-                                    kAplicarMs);
-    if (!aplicar.ok) {
-        resultado[kError] = aplicar.error;
-        return resultado;
-    }
-
-    leerEstado();
-    if (!m_planActivo || m_carpetaStaging.isEmpty()) {
-        resultado[kError] = QStringLiteral("The mod activation did not produce a staging folder.");
-        return resultado;
-    }
-
-    const QString carpeta = modsDir();
-    {
-        QFile archivo(carpeta + QStringLiteral("/hooks/plan.json"));
+void ModsModel::aplicar(const Preparacion &peticion, const QJsonObject &plan)
+{
+    const QStringList args = QStringList{QStringLiteral("apply"), QStringLiteral("-p"), m_profile}
+                             + seleccion(peticion.elf, peticion.runner);
+    ejecutar(args, kAplicarMs, [this, plan](const Salida &aplicado) {
+        if (m_cancelada) {
+            terminarCancelada(true);
+            return;
+        }
+        if (!aplicado.ok) {
+            terminar(fallido(aplicado.fallo, sinEntorno()));
+            return;
+        }
+        leerEstado();
+        if (!m_planActivo || m_carpetaStaging.isEmpty()) {
+            terminar(fallido(Mensaje{QStringLiteral("modsSinStaging"), {}}, sinEntorno()));
+            return;
+        }
+        QFile archivo(modsDir() + QStringLiteral("/hooks/plan.json"));
         bool igual = false;
         if (archivo.open(QIODevice::ReadOnly) && archivo.size() <= kMaxPlanArchivo) {
             const QJsonObject escrito = QJsonDocument::fromJson(archivo.readAll()).object();
-            igual = escrito.value(QStringLiteral("planId")) == objeto.value(QStringLiteral("planId"));
+            igual = escrito.value(QStringLiteral("planId")) == plan.value(QStringLiteral("planId"));
         }
         if (!igual) {
-            resultado[kError] = QStringLiteral("The selected build or mods changed during preparation. "
-                                               "Try again.");
-            return resultado;
+            terminar(fallido(Mensaje{QStringLiteral("modsPlanCambiado"), {}}, sinEntorno()));
+            return;
         }
-    }
+        terminar(entornoPreparado(plan));
+    });
+}
 
+QVariantMap ModsModel::entornoPreparado(const QJsonObject &objeto)
+{
+    const QString carpeta = modsDir();
+    const QJsonArray mods = objeto.value(QStringLiteral("mods")).toArray();
+    const QJsonObject texturas = objeto.value(QStringLiteral("textures")).toObject();
     QVariantMap env = entornoVacio();
     if (!objeto.value(QStringLiteral("patches")).toArray().isEmpty())
         env[QStringLiteral("KAL_MOD_PATCH_TABLE")]
@@ -227,96 +298,102 @@ QVariantMap ModsModel::prepararEntorno(const QString &pacoteManual, const QStrin
     env[QStringLiteral("KAL_ACTIVE_MODS")] = etiquetas.join(QLatin1Char(';'));
 
     const int aplicados = int(mods.size());
-    resultado[QStringLiteral("env")] = env;
-    resultado[QStringLiteral("ok")] = true;
-    resultado[QStringLiteral("applied")] = aplicados;
-    resultado[QStringLiteral("warnings")] = int(m_diagnostics.size());
-    m_notice = QStringLiteral("%1 mod(s) staged for the next launch").arg(aplicados);
+    m_notice = Mensaje{QStringLiteral("modsPreparados"), QString::number(aplicados)};
     m_stale = false;
     emit stateChanged();
-    return resultado;
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("env"), env},
+            {QStringLiteral("applied"), aplicados},
+            {QStringLiteral("warnings"), int(m_diagnostics.size())}};
 }
 
-QVariantMap ModsModel::analizar()
+void ModsModel::terminarCancelada(bool deshacer)
 {
-    QVariantMap resultado{{QStringLiteral("ok"), false}};
-    const QString kError = QStringLiteral("error");
-    if (m_busy) {
-        resultado[kError] = QStringLiteral("The mod manager is busy.");
-        return resultado;
+    const QVariantMap resultado = fallido(Mensaje{QStringLiteral("modsCancelado"), {}}, sinEntorno());
+    if (!deshacer) {
+        terminar(resultado);
+        return;
     }
-    if (python().isEmpty()) {
-        resultado[kError] = QStringLiteral("Python 3.11+ was not found.");
-        return resultado;
-    }
-    Guard guard(this);
-    const Salida plan = ejecutar({QStringLiteral("plan"), QStringLiteral("-p"), m_profile,
-                                  QStringLiteral("--json")},
-                                 kPlanMs);
-    if (!plan.ok) {
-        resultado[kError] = plan.error;
-        m_lastError = plan.error;
+    // The tool was stopped while it changed the staged files: they go, so no half-staged plan
+    // stays behind for the Mods page to show or a later start to find.
+    const QStringList args{QStringLiteral("deactivate"), QStringLiteral("--reason"), QStringLiteral("launcher-ui")};
+    ejecutar(args, kDesactivarMs, [this, resultado](const Salida &salida) {
+        if (!salida.ok)
+            m_lastError = salida.fallo;
+        leerEstado();
         emit stateChanged();
-        return resultado;
+        terminar(resultado);
+    });
+}
+
+bool ModsModel::analizar()
+{
+    if (!empezar(QStringLiteral("analizar")))
+        return false;
+    if (python().isEmpty()) {
+        terminarLuego(fallido(Mensaje{QStringLiteral("modsSinPython"), {}}));
+        return true;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(plan.texto.toUtf8());
-    if (!doc.isObject()) {
-        resultado[kError] = QStringLiteral("Could not read the mod plan.");
-        return resultado;
-    }
-    const QJsonObject objeto = doc.object();
-    const QJsonArray issues = objeto.value(QStringLiteral("issues")).toArray();
-    m_requiresRebuild = objeto.value(QStringLiteral("requiresRebuild")).toBool(false);
-    emit stateChanged();
-    anotarDiagnosticos(issues, objeto.value(QStringLiteral("warnings")).toArray(),
-                       objeto.value(QStringLiteral("conflicts")).toArray(),
-                       objeto.value(QStringLiteral("excluded")).toArray(), variablesRechazadas(objeto));
-    if (hayErrorGrave(issues)) {
-        resultado[kError] = primerErrorGrave(issues);
-        return resultado;
-    }
-    resultado[QStringLiteral("ok")] = true;
-    resultado[QStringLiteral("mods")] = int(objeto.value(QStringLiteral("mods")).toArray().size());
-    resultado[QStringLiteral("excluded")] = int(objeto.value(QStringLiteral("excluded")).toArray().size());
-    resultado[QStringLiteral("diagnostics")] = int(m_diagnostics.size());
-    return resultado;
+    const QStringList args{QStringLiteral("plan"), QStringLiteral("-p"), m_profile, QStringLiteral("--json")};
+    ejecutar(args, kPlanMs, [this](const Salida &plan) {
+        if (!plan.ok) {
+            m_lastError = plan.fallo;
+            emit stateChanged();
+            terminar(fallido(plan.fallo));
+            return;
+        }
+        QString problema;
+        const QJsonObject objeto = leerPlan(plan.texto, &problema);
+        if (!problema.isEmpty()) {
+            terminar(fallido(Mensaje{QStringLiteral("modsPlanIlegible"), problema}));
+            return;
+        }
+        const QJsonArray issues = objeto.value(QStringLiteral("issues")).toArray();
+        m_requiresRebuild = objeto.value(QStringLiteral("requiresRebuild")).toBool(false);
+        emit stateChanged();
+        anotarDiagnosticos(issues, objeto.value(QStringLiteral("warnings")).toArray(),
+                           objeto.value(QStringLiteral("conflicts")).toArray(),
+                           objeto.value(QStringLiteral("excluded")).toArray(), variablesRechazadas(objeto));
+        if (hayErrorGrave(issues)) {
+            terminar(fallido(Mensaje{QStringLiteral("modsTextoHerramienta"), primerErrorGrave(issues)}));
+            return;
+        }
+        terminar({{QStringLiteral("ok"), true},
+                  {QStringLiteral("mods"), int(objeto.value(QStringLiteral("mods")).toArray().size())},
+                  {QStringLiteral("excluded"), int(objeto.value(QStringLiteral("excluded")).toArray().size())},
+                  {QStringLiteral("diagnostics"), int(m_diagnostics.size())}});
+    });
+    return true;
 }
 
 bool ModsModel::descartar()
 {
-    if (m_busy)
+    if (!empezar(QStringLiteral("descartar")))
         return false;
     // A staged plan is removed whichever profile staged it: the original files come back.
-    Salida salida;
-    {
-        Guard guard(this);
-        salida = ejecutar({QStringLiteral("deactivate"), QStringLiteral("--reason"),
-                           QStringLiteral("launcher-ui")},
-                          kDescartarMs);
-    }
-    // The refresh below clears both texts; what this operation reports is put back after it.
-    QString aviso;
-    QString fallo;
-    if (salida.ok)
-        aviso = QStringLiteral("Original files restored; the staged mods were removed.");
-    else
-        fallo = salida.error;
-    m_notice = aviso;
-    if (!salida.ok)
-        m_lastError = fallo;
-    refresh();
-    bool cambiado = false;
-    if (salida.ok && m_lastError.isEmpty() && m_notice != aviso) {
+    const QStringList args{QStringLiteral("deactivate"), QStringLiteral("--reason"), QStringLiteral("launcher-ui")};
+    ejecutar(args, kDescartarMs, [this](const Salida &salida) {
+        // The refresh below clears both texts; what this operation reports is put back after it.
+        const Mensaje aviso = salida.ok ? Mensaje{QStringLiteral("modsRestaurado"), {}} : Mensaje{};
         m_notice = aviso;
-        cambiado = true;
-    }
-    if (!salida.ok && m_lastError.isEmpty()) {
-        m_lastError = fallo;
-        cambiado = true;
-    }
-    if (cambiado)
-        emit stateChanged();
-    return salida.ok;
+        if (!salida.ok)
+            m_lastError = salida.fallo;
+        refrescar([this, salida, aviso](bool) {
+            bool cambiado = false;
+            if (salida.ok && m_lastError.vacio() && m_notice != aviso) {
+                m_notice = aviso;
+                cambiado = true;
+            }
+            if (!salida.ok && m_lastError.vacio()) {
+                m_lastError = salida.fallo;
+                cambiado = true;
+            }
+            if (cambiado)
+                emit stateChanged();
+            terminar(salida.ok ? kHecho : fallido(salida.fallo));
+        });
+    });
+    return true;
 }
 
 QJsonArray ModsModel::variablesRechazadas(const QJsonObject &plan) const

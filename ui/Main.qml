@@ -33,6 +33,8 @@ Window {
 
     property alias ajustesGuardados: ajustes
     property bool playingRegional: false
+    // The installation entry whose play waits for the mods to be staged.
+    property var jugadaPendiente: null
     readonly property bool portadaRecorte: ajustes.portada !== "" && lanzador.esRecorte(ajustes.portada)
 
     readonly property string idiomaForzado: String(Arranque.valor(ventana, "idiomaCaptura") || "")
@@ -104,15 +106,16 @@ Window {
     // seguirJugar once the read has arrived.
     property bool jugarTrasLeer: false
     function jugar() {
-        if (installer.running || lanzador.jugando)
+        if (installer.running || lanzador.jugando || modeloMods.preparando)
             return;
         jugarTrasLeer = true;
         installer.refreshState();
     }
 
-    // Checks, the language question, the mods, the launch request.
+    // Checks, the language question, then the mods are staged; the launch request follows in
+    // modsPreparados once the mod model has finished.
     function seguirJugar() {
-        if (installer.running || lanzador.jugando)
+        if (installer.running || lanzador.jugando || modeloMods.preparando)
             return;
         if (!listo) {
             aviso(Tema.t("instNotReady"));
@@ -129,9 +132,24 @@ Window {
             ajustes.textoJuego = entrada.language;
         }
         const pacote = ajustes.usarPacoteTexturas ? ajustes.pacoteTexturas : "";
-        const mods = modeloMods.prepararEntorno(pacote, entrada.elf || "", entrada.runner || "");
+        jugadaPendiente = entrada;
+        if (!modeloMods.prepararEntorno(pacote, entrada.elf || "", entrada.runner || ""))
+            jugadaPendiente = null;
+    }
+
+    // The end of the mods' preparation for the play that waits for it: the play starts with
+    // the prepared environment, or the failure is shown (a cancellation starts nothing).
+    function modsPreparados(mods) {
+        const entrada = jugadaPendiente;
+        jugadaPendiente = null;
+        if (!entrada)
+            return;
         if (!mods.ok) {
-            mostrarError(Tema.t("modsError"), mods.error || "");
+            if (mods.clave === "modsCancelado") {
+                aviso(Tema.t("modsCancelado"));
+                return;
+            }
+            mostrarError(Tema.t("modsError"), Tema.tf(mods.clave, mods.detalle));
             pagina = 9;
             return;
         }
@@ -235,6 +253,15 @@ Window {
     }
 
     property bool nativoTrasLeer: false
+
+    Connections {
+        target: modeloMods
+
+        function onTerminado(operacion, resultado) {
+            if (operacion === "prepararEntorno")
+                ventana.modsPreparados(resultado);
+        }
+    }
 
     Connections {
         target: installer
@@ -509,6 +536,48 @@ Window {
         function onRunningChanged() {
             if (installer.running && Carga.esLarga(installer.stages))
                 cargaDiferida.active = true;
+        }
+    }
+
+    // While the mods are staged for a play: what is happening and a way out. The title bar
+    // stays above it.
+    Rectangle {
+        id: capaPreparando
+
+        objectName: "capaPreparando"
+        z: 4.8
+        anchors.fill: parent
+        visible: modeloMods.preparando
+        color: "#d90a0605"
+
+        // The window behind takes no clicks meanwhile.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: (rueda) => rueda.accepted = true
+        }
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 22
+
+            Text {
+                objectName: "textoPreparando"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Tema.t("modsPreparando")
+                color: Tema.oroClaro
+                font.family: Tema.fuenteTitulo
+                font.pixelSize: 26
+                font.letterSpacing: 2
+            }
+
+            BotonSecundario {
+                objectName: "cancelarPreparacion"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Tema.t("cancelar")
+                onClicked: modeloMods.cancelarPreparacion()
+            }
         }
     }
 

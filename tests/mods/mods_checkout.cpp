@@ -7,6 +7,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <signal.h>
 
 namespace {
 
@@ -117,4 +123,31 @@ BusyWatch::BusyWatch(ModsModel &model) : m_model(model), m_spy(&model, &ModsMode
 bool BusyWatch::settled() const
 {
     return !m_model.busy() && m_spy.count() % 2 == 0;
+}
+
+QVariantMap completar(ModsModel &model, const std::function<bool()> &inicio, int ms)
+{
+    QSignalSpy fin(&model, &ModsModel::terminado);
+    if (!inicio())
+        return {};
+    if (fin.isEmpty() && !fin.wait(ms))
+        return {};
+    return fin.first().at(1).toMap();
+}
+
+ModsModel::Salida correr(ModsModel &model, const QStringList &args, int timeoutMs, int ms)
+{
+    ModsModel::Salida sinFin;
+    sinFin.fallo = {QStringLiteral("not started"), {}};
+    auto salida = std::make_shared<std::optional<ModsModel::Salida>>();
+    if (!model.ejecutar(args, timeoutMs, [salida](const ModsModel::Salida &s) { *salida = s; }))
+        return sinFin;
+    if (!QTest::qWaitFor([&] { return salida->has_value(); }, ms))
+        return sinFin;
+    return **salida;
+}
+
+bool procesoVivo(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }

@@ -1,9 +1,10 @@
 // ModsCheckout: a test checkout with the stand-in mod tool installed as
 // tools/mods/kal_mods_cli.py, helpers to lay out installed mods, profiles and the tool's
-// state, to choose the tool's misbehaviour and to read back the commands it was run with.
+// state, to choose the tool's misbehaviour and to read back the commands it was run with; and
+// helpers that run the model's operations to their end.
 // The process's current directory is moved into the checkout, so that `aqui()` names the
-// newest one. The first checkout of a process puts a link to the
-// machine's real python3 first on PATH (see mods_checkout.cpp).
+// newest one. The first checkout of a process puts a link to the machine's real python3 first
+// on PATH (see mods_checkout.cpp).
 #pragma once
 
 #include "checkout.h"
@@ -14,6 +15,9 @@
 #include <QList>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
 
 class ModsCheckout : public TestCheckout
 {
@@ -41,7 +45,31 @@ private:
     QString m_previousDir;
 };
 
-// Watches `busy`: true only inside a call, false again afterwards, set and cleared in pairs.
+// Runs one operation of `model` to its end: `inicio` starts it, then the model's `terminado` is
+// waited for in wall-clock time (at most `ms`). The operation's result; an empty map when it was
+// refused or did not end.
+QVariantMap completar(ModsModel &model, const std::function<bool()> &inicio, int ms = 120000);
+
+// One run of the mod tool through `ModsModel::ejecutar`, waited for in wall-clock time. A
+// `Salida` whose `fallo` is "not started" when the run was refused or did not end within `ms`.
+ModsModel::Salida correr(ModsModel &model, const QStringList &args, int timeoutMs, int ms = 120000);
+
+// Whether a process with this id exists (a reaped child has none).
+bool procesoVivo(qint64 pid);
+
+// A message of the mod model, for comparisons.
+inline ModsModel::Mensaje mensaje(const QVariantMap &mapa)
+{
+    return {mapa.value(QStringLiteral("clave")).toString(), mapa.value(QStringLiteral("detalle")).toString()};
+}
+
+// How QCOMPARE prints a message of the mod model.
+inline char *toString(const ModsModel::Mensaje &m)
+{
+    return qstrdup(qPrintable(QStringLiteral("{%1, %2}").arg(m.clave, m.detalle)));
+}
+
+// Watches `busy`: set while an operation runs, cleared when it ends, set and cleared in pairs.
 class BusyWatch
 {
 public:

@@ -1,6 +1,8 @@
 // The mod tool bridge: finding the checkout and the interpreter, one tool run and how its
-// outcome is judged, shortening texts and choosing a mod's headline problem.
+// outcome is judged (the launcher's own reasons as text keys), one run at a time, shortening
+// texts and choosing a mod's headline problem.
 #include "mods_checkout.h"
+#include "esperar.h"
 #include "installer_backend.h"
 #include "mods_model.h"
 
@@ -47,6 +49,7 @@ private slots:
     void ejecutarJudgesTheOutcome_data();
     void ejecutarJudgesTheOutcome();
     void ejecutarTimeoutKillsTheTool();
+    void oneRunAtATime();
     void ejecutarLauncherTexts();
     void recortar_data();
     void recortar();
@@ -69,7 +72,7 @@ void TestModsBridge::rootSearch()
     ModsModel conInstalador(Checkout::at(otra.root()));
     QCOMPARE(conInstalador.repoRoot(), otra.root());
     QCOMPARE(conInstalador.modsDir(), otra.root() + "/data/mods");
-    QVERIFY(conInstalador.ejecutar({"status", "--json"}, 20000).ok);
+    QVERIFY(correr(conInstalador, {"status", "--json"}, 20000).ok);
     QCOMPARE(otra.commands(), QStringList{"status"});
     QVERIFY(checkout.calls().isEmpty());
 }
@@ -120,8 +123,8 @@ void TestModsBridge::interpreterSearch()
             QCOMPARE(model.python(), portatil);
         else
             QCOMPARE(model.python(), real);
-        const ModsModel::Salida salida = model.ejecutar({"profiles", "--json"}, 20000);
-        QVERIFY2(salida.ok, qPrintable(salida.error));
+        const ModsModel::Salida salida = correr(model, {"profiles", "--json"}, 20000);
+        QVERIFY2(salida.ok, qPrintable(salida.fallo.clave + " " + salida.error));
         QCOMPARE(QFile::exists(checkout.path("data/_tools/python/bin/used")), expected == "portable");
     };
     if (emptyPath)
@@ -136,32 +139,35 @@ void TestModsBridge::ejecutarJudgesTheOutcome_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("codigo");
     QTest::addColumn<QString>("texto");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("error");   // standard error as the tool wrote it
+    QTest::addColumn<QString>("clave");   // the failure for the player: key and detail
+    QTest::addColumn<QString>("detalle");
 
     const QString largo = QString(300, QLatin1Char('e'));
-    QTest::newRow("success") << QJsonObject{{"stdout", "  [1, 2]\n"}} << true << 0 << "[1, 2]" << "";
+    const QString herramienta = QStringLiteral("modsTextoHerramienta");
+    const QString sinMensaje = QStringLiteral("modsFalloSinMensaje");
+    QTest::newRow("success") << QJsonObject{{"stdout", "  [1, 2]\n"}} << true << 0 << "[1, 2]" << "" << "" << "";
     QTest::newRow("stderr with exit 0 kept but ok")
         << QJsonObject{{"stdout", "[]"}, {"stderr", "careful"}, {"exit", 0}} << true << 0 << "[]"
-        << "careful";
+        << "careful" << "" << "";
     QTest::newRow("JSON object only")
-        << QJsonObject{{"stdout", "{\"mods\": []}"}, {"exit", 1}} << false << 1 << "{\"mods\": []}"
-        << "The mod manager failed without a diagnostic message.";
+        << QJsonObject{{"stdout", "{\"mods\": []}"}, {"exit", 1}} << false << 1 << "{\"mods\": []}" << ""
+        << sinMensaje << "";
     QTest::newRow("JSON array only")
-        << QJsonObject{{"stdout", "[3]"}, {"exit", 2}} << false << 2 << "[3]"
-        << "The mod manager failed without a diagnostic message.";
+        << QJsonObject{{"stdout", "[3]"}, {"exit", 2}} << false << 2 << "[3]" << "" << sinMensaje << "";
     QTest::newRow("300-character plain text")
-        << QJsonObject{{"stdout", largo}, {"exit", 1}} << false << 1 << largo
-        << QString(219, QLatin1Char('e')) + QChar(0x2026);
+        << QJsonObject{{"stdout", largo}, {"exit", 1}} << false << 1 << largo << ""
+        << herramienta << QString(219, QLatin1Char('e')) + QChar(0x2026);
     QTest::newRow("plain text simplified")
         << QJsonObject{{"stdout", "disk\n\n  is   full\n"}, {"exit", 4}} << false << 4
-        << "disk\n\n  is   full" << "disk is full";
+        << "disk\n\n  is   full" << "" << herramienta << "disk is full";
     QTest::newRow("stderr wins over stdout")
         << QJsonObject{{"stdout", "plain"}, {"stderr", "  boom \n"}, {"exit", 1}} << false << 1 << "plain"
-        << "boom";
+        << "boom" << herramienta << "boom";
     QTest::newRow("UTF-8 on both channels")
         << QJsonObject{{"stdout", "ação ✓"}, {"stderr", "não"}, {"exit", 1}} << false << 1 << "ação ✓"
-        << "não";
-    QTest::newRow("silent failure") << QJsonObject{{"exit", 3}} << false << 3 << "" << "";
+        << "não" << herramienta << "não";
+    QTest::newRow("silent failure") << QJsonObject{{"exit", 3}} << false << 3 << "" << "" << sinMensaje << "";
 }
 
 void TestModsBridge::ejecutarJudgesTheOutcome()
@@ -171,15 +177,18 @@ void TestModsBridge::ejecutarJudgesTheOutcome()
     QFETCH(int, codigo);
     QFETCH(QString, texto);
     QFETCH(QString, error);
+    QFETCH(QString, clave);
+    QFETCH(QString, detalle);
 
     ModsCheckout checkout;
     checkout.setControl({{"list", behaviour}});
     ModsModel model(ModsCheckout::aqui());
-    const ModsModel::Salida salida = model.ejecutar({"list", "-p", "launcher", "--json"}, 20000);
+    const ModsModel::Salida salida = correr(model, {"list", "-p", "launcher", "--json"}, 20000);
     QCOMPARE(salida.ok, ok);
     QCOMPARE(salida.codigo, codigo);
     QCOMPARE(salida.texto, texto);
     QCOMPARE(salida.error, error);
+    QCOMPARE(salida.fallo, (ModsModel::Mensaje{clave, detalle}));
     // The tool got "-I" handling from the interpreter and exactly these arguments.
     QCOMPARE(checkout.calls(), (QList<QStringList>{{"list", "-p", "launcher", "--json"}}));
 }
@@ -190,11 +199,12 @@ void TestModsBridge::ejecutarTimeoutKillsTheTool()
     // The tool sleeps far past the limit.
     checkout.write("tools/mods/standin-control.json", "{\"list\": {\"sleep\": 60}}");
     ModsModel model(ModsCheckout::aqui());
-    const ModsModel::Salida salida = model.ejecutar({"list", "-p", "launcher", "--json"}, 400);
+    const ModsModel::Salida salida = correr(model, {"list", "-p", "launcher", "--json"}, 400);
     QVERIFY(!salida.ok);
     QCOMPARE(salida.codigo, -1);
-    QCOMPARE(salida.error, QStringLiteral("The mod manager did not respond (timeout)."));
+    QCOMPARE(salida.fallo, (ModsModel::Mensaje{"modsSinRespuesta", {}}));
     QVERIFY(salida.texto.isEmpty());
+    QCOMPARE(model.pidHerramienta(), 0);
 
     // Nothing of the killed tool is left running: no process still has the script open.
     QProcess pgrep;
@@ -203,24 +213,52 @@ void TestModsBridge::ejecutarTimeoutKillsTheTool()
     QCOMPARE(pgrep.exitCode(), 1);
 }
 
+// A run does not wait for the tool: the call returns at once, a second run is refused while
+// the first goes on, and the outcome arrives once, later, with the tool's process reaped.
+void TestModsBridge::oneRunAtATime()
+{
+    ModsCheckout checkout;
+    checkout.setControl({{"status", QJsonObject{{"sleep", 1}}}});
+    ModsModel model(ModsCheckout::aqui());
+    int entregas = 0;
+    ModsModel::Salida primera;
+    QVERIFY(model.ejecutar({"status", "--json"}, 20000, [&](const ModsModel::Salida &s) {
+        ++entregas;
+        primera = s;
+    }));
+    const qint64 pid = model.pidHerramienta();
+    QVERIFY(pid > 0);
+    QVERIFY(!model.ejecutar({"profiles", "--json"}, 20000, [&](const ModsModel::Salida &) { ++entregas; }));
+    QCOMPARE(entregas, 0);
+    QVERIFY(QTest::qWaitFor([&] { return entregas > 0; }, 60000));
+    QVERIFY2(primera.ok, qPrintable(primera.fallo.clave + " " + primera.error));
+    QCOMPARE(model.pidHerramienta(), 0);
+    QVERIFY(!procesoVivo(pid));
+    QVERIFY(entregadoLoPendiente(&model));
+    QCOMPARE(entregas, 1);
+    QCOMPARE(checkout.commands(), QStringList{"status"});
+    // Free again: the next run is taken.
+    QVERIFY(correr(model, {"profiles", "--json"}, 20000).ok);
+}
+
 void TestModsBridge::ejecutarLauncherTexts()
 {
     {
         ModsCheckout checkout;
         QFile::remove(checkout.path("tools/mods/kal_mods_cli.py"));
         ModsModel model(ModsCheckout::aqui());
-        const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
+        const ModsModel::Salida salida = correr(model, {"status", "--json"}, 15000);
         QVERIFY(!salida.ok);
         QCOMPARE(salida.codigo, -1);
-        QCOMPARE(salida.error, QStringLiteral("tools/mods/kal_mods_cli.py is missing."));
+        QCOMPARE(salida.fallo, (ModsModel::Mensaje{"modsFaltaHerramienta", {}}));
     }
     {
         ModsCheckout checkout;
         sinPath([&] {
             ModsModel model(ModsCheckout::aqui());
-            const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
+            const ModsModel::Salida salida = correr(model, {"status", "--json"}, 15000);
             QVERIFY(!salida.ok);
-            QCOMPARE(salida.error, QStringLiteral("Python 3.11+ was not found."));
+            QCOMPARE(salida.fallo, (ModsModel::Mensaje{"modsSinPython", {}}));
         });
         QVERIFY(checkout.calls().isEmpty());
     }
@@ -231,11 +269,11 @@ void TestModsBridge::ejecutarLauncherTexts()
         ModsModel model(ModsCheckout::aqui());
         QCOMPARE(model.python(), portatil);
         QVERIFY(QFile::remove(portatil));
-        const ModsModel::Salida salida = model.ejecutar({"status", "--json"}, 15000);
+        const ModsModel::Salida salida = correr(model, {"status", "--json"}, 15000);
         QVERIFY(!salida.ok);
         QCOMPARE(salida.codigo, -1);
-        QVERIFY2(salida.error.startsWith("The mod manager could not start Python: "), qPrintable(salida.error));
-        QVERIFY(salida.error.size() > QStringLiteral("The mod manager could not start Python: ").size());
+        QCOMPARE(salida.fallo.clave, QStringLiteral("modsNoArranca"));
+        QVERIFY(!salida.fallo.detalle.isEmpty()); // why the system could not start it
     }
 }
 

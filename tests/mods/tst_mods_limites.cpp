@@ -22,10 +22,11 @@ void TestModsLimites::timedOutOperationClearsBusy()
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy profilesSpy(&model, &ModsModel::profilesChanged);
-    const QVariantMap r = model.crearPerfil("slow", QString());
+    const QVariantMap r = completar(model, [&] { return model.crearPerfil("slow", QString()); });
     QVERIFY(busy.settled());
+    QVERIFY(r.contains("ok"));
     QCOMPARE(r.value("ok").toBool(), false);
-    QCOMPARE(r.value("message").toString(), QStringLiteral("The mod manager did not respond (timeout)."));
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsSinRespuesta", {}}));
     QCOMPARE(profilesSpy.count(), 0);
 
     QProcess pgrep;
@@ -35,7 +36,7 @@ void TestModsLimites::timedOutOperationClearsBusy()
 
     // The model works again at once.
     checkout.setControl({});
-    QVERIFY(model.crearPerfil("fast", QString()).value("ok").toBool());
+    QVERIFY(completar(model, [&] { return model.crearPerfil("fast", QString()); }).value("ok").toBool());
 }
 
 QTEST_GUILESS_MAIN(TestModsLimites)

@@ -1,10 +1,13 @@
 // The mod list and state: the remembered profile, the refresh and its records, the tool's
-// state, enabling mods, and the plan diagnostics.
+// state, enabling mods, operations refused while one runs, and the plan diagnostics.
+#include "esperar.h"
 #include "mods_checkout.h"
 #include "mods_model.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,17 @@ QVariantMap registro(const ModsModel &model, const QString &key)
             return v.toMap();
     }
     return {};
+}
+
+bool refrescar(ModsModel &model)
+{
+    return completar(model, [&] { return model.refresh(); }).value("ok").toBool();
+}
+
+// No error on the page's message line.
+bool sinError(const ModsModel &model)
+{
+    return mensaje(model.lastError()).vacio();
 }
 
 QJsonArray varios(const QString &severity, const QString &prefijo, int n)
@@ -54,6 +68,8 @@ private slots:
     void statusFailureIsSilent();
     void refreshWithoutPython();
     void refreshWhileBusyDoesNothing();
+    void operationsWhileBusyAreRefused_data();
+    void operationsWhileBusyAreRefused();
     void setEnabledOne();
     void setEnabledRefusals();
     void setEnabledBatch();
@@ -139,9 +155,10 @@ void TestModsLista::records()
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy modsSpy(&model, &ModsModel::modsChanged);
-    model.refresh();
+    const QVariantMap fin = completar(model, [&] { return model.refresh(); });
     QVERIFY(busy.settled());
-    QVERIFY2(model.lastError().isEmpty(), qPrintable(model.lastError()));
+    QCOMPARE(fin, (QVariantMap{{"ok", true}}));
+    QVERIFY(sinError(model));
     QCOMPARE(modsSpy.count(), 1);
     QCOMPARE(model.mods().size(), 2);
 
@@ -185,7 +202,7 @@ void TestModsLista::requiresRebuild()
     checkout.addMod("p", QJsonObject{{"capabilities", QJsonArray{"vfs", "data_patch"}}});
     checkout.setEnabled("launcher", enabled);
     ModsModel model(ModsCheckout::aqui());
-    model.refresh();
+    QVERIFY(refrescar(model));
     QCOMPARE(model.requiresRebuild(), requiresRebuild);
     QCOMPARE(model.enabledCount(), enabledCount);
 }
@@ -225,44 +242,49 @@ void TestModsLista::activeFromState()
     checkout.write("data/mods/active-profile.txt", profile.toUtf8());
     ModsModel model(ModsCheckout::aqui());
     QCOMPARE(model.profile(), profile);
-    model.refresh();
-    QVERIFY2(model.lastError().isEmpty(), qPrintable(model.lastError()));
+    QVERIFY(refrescar(model));
     QCOMPARE(model.active(), active);
 }
 
 void TestModsLista::refreshFailures_data()
 {
     QTest::addColumn<QJsonObject>("list");
-    QTest::addColumn<QString>("lastError");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("detalle"); // "*": any non-empty text (the parser's)
 
     QTest::newRow("tool error") << QJsonObject{{"stderr", "profile store locked"}, {"exit", 1}}
-                                << "profile store locked";
-    QTest::newRow("not JSON") << QJsonObject{{"stdout", "mods: a, b"}}
-                              << "Could not read the mod list: ";
+                                << "modsTextoHerramienta" << "profile store locked";
+    QTest::newRow("not JSON") << QJsonObject{{"stdout", "mods: a, b"}} << "modsListaIlegible" << "*";
     QTest::newRow("object instead of array") << QJsonObject{{"stdout", "{\"mods\": []}"}}
-                                             << "Could not read the mod list: ";
+                                             << "modsListaIlegible" << "not an array";
 }
 
 void TestModsLista::refreshFailures()
 {
     QFETCH(QJsonObject, list);
-    QFETCH(QString, lastError);
+    QFETCH(QString, clave);
+    QFETCH(QString, detalle);
 
     ModsCheckout checkout;
     checkout.addMod("a");
     ModsModel model(ModsCheckout::aqui());
-    model.refresh();
+    QVERIFY(refrescar(model));
     QCOMPARE(model.mods().size(), 1);
 
     checkout.setControl({{"list", list}});
     BusyWatch busy(model);
     QSignalSpy modsSpy(&model, &ModsModel::modsChanged);
     QSignalSpy stateSpy(&model, &ModsModel::stateChanged);
-    model.refresh();
+    const QVariantMap fin = completar(model, [&] { return model.refresh(); });
     QVERIFY(busy.settled());
-    QVERIFY2(model.lastError().startsWith(lastError), qPrintable(model.lastError()));
-    if (lastError.endsWith(": "))
-        QVERIFY(model.lastError().size() > lastError.size());
+    // The failure crosses as a key and a detail, in the result and on the message line alike.
+    QCOMPARE(fin.value("ok"), QVariant(false));
+    QCOMPARE(mensaje(fin), mensaje(model.lastError()));
+    QCOMPARE(mensaje(fin).clave, clave);
+    if (detalle == "*")
+        QVERIFY(!mensaje(fin).detalle.isEmpty());
+    else
+        QCOMPARE(mensaje(fin).detalle, detalle);
     QCOMPARE(modsSpy.count(), 0);
     QCOMPARE(stateSpy.count(), 1);
     QCOMPARE(model.mods().size(), 1); // the previous list stays
@@ -270,8 +292,8 @@ void TestModsLista::refreshFailures()
 
     // A refresh that works again clears the error.
     checkout.setControl({});
-    model.refresh();
-    QVERIFY(model.lastError().isEmpty());
+    QVERIFY(refrescar(model));
+    QVERIFY(sinError(model));
 }
 
 void TestModsLista::statusFailureIsSilent()
@@ -280,17 +302,17 @@ void TestModsLista::statusFailureIsSilent()
     checkout.addMod("a");
     checkout.setControl({{"status", QJsonObject{{"stdout", R"({"stale": true, "state": {}})"}}}});
     ModsModel model(ModsCheckout::aqui());
-    model.refresh();
+    QVERIFY(refrescar(model));
     QVERIFY(model.stale());
 
     checkout.setControl({{"status", QJsonObject{{"stderr", "no state"}, {"exit", 1}}}});
-    model.refresh();
-    QVERIFY(model.lastError().isEmpty());
+    QVERIFY(refrescar(model));
+    QVERIFY(sinError(model));
     QVERIFY(model.stale()); // unchanged
     QCOMPARE(model.mods().size(), 1);
 
     checkout.setControl({{"status", QJsonObject{{"stdout", "[]"}}}});
-    model.refresh();
+    QVERIFY(refrescar(model));
     QVERIFY(model.stale());
 }
 
@@ -305,8 +327,9 @@ void TestModsLista::refreshWithoutPython()
     qputenv("PATH", path);
     BusyWatch busy(model);
     QSignalSpy stateSpy(&model, &ModsModel::stateChanged);
-    model.refresh();
-    QCOMPARE(model.lastError(), QStringLiteral("Python 3.11+ was not found."));
+    const QVariantMap fin = completar(model, [&] { return model.refresh(); });
+    QCOMPARE(fin, (QVariantMap{{"ok", false}, {"clave", "modsSinPython"}, {"detalle", ""}}));
+    QCOMPARE(mensaje(model.lastError()), (ModsModel::Mensaje{"modsSinPython", {}}));
     QCOMPARE(stateSpy.count(), 1);
     QVERIFY(busy.settled());
     QVERIFY(checkout.calls().isEmpty());
@@ -322,20 +345,100 @@ void TestModsLista::refreshWhileBusyDoesNothing()
     int reentradas = 0;
     int signalsDuringInner = -1;
     // A second refresh asked for while the first one holds busy (as a UI binding could).
+    QSignalSpy finSpy(&model, &ModsModel::terminado);
     connect(&model, &ModsModel::busyChanged, this, [&] {
         if (model.busy() && reentradas++ == 0) {
             const int antes = checkout.calls().size();
             const int senales = modsSpy.count() + stateSpy.count();
-            model.refresh();
+            QVERIFY(!model.refresh());
             QCOMPARE(checkout.calls().size(), antes);
             signalsDuringInner = modsSpy.count() + stateSpy.count() - senales;
         }
     });
-    model.refresh();
+    QVERIFY(refrescar(model));
     QCOMPARE(signalsDuringInner, 0);
+    QVERIFY(entregadoLoPendiente(&model));
+    QCOMPARE(finSpy.count(), 1); // the refused refresh ends nothing
     QVERIFY(!model.busy());
     QCOMPARE(modsSpy.count(), 1);
     QCOMPARE(checkout.commands().count("list"), 1);
+}
+
+// While an operation holds the tool, every other one asked for is refused at once: false, no
+// tool run, no end of its own, no change; the launch preparation alone waits for its turn and
+// runs when the first has ended.
+void TestModsLista::operationsWhileBusyAreRefused_data()
+{
+    QTest::addColumn<QString>("operacion");
+    for (const char *nombre : {"refresh", "setEnabled", "setEnabledBatch", "importarArchivos", "cambiarPerfil",
+                               "crearPerfil", "borrarPerfil", "exportar", "analizar", "descartar", "importar",
+                               "prepararEntorno"})
+        QTest::newRow(nombre) << QString::fromLatin1(nombre);
+}
+
+void TestModsLista::operationsWhileBusyAreRefused()
+{
+    QFETCH(QString, operacion);
+    ModsCheckout checkout;
+    checkout.addMod("a");
+    checkout.setEnabled("beta", {});
+    QTemporaryDir fuera;
+    const QString paquete = checkout.write(fuera.path() + "/drop.zip", "zip");
+    const QString carpeta = QFileInfo(checkout.write(fuera.path() + "/m/mod.json", R"({"id": "m"})")).path();
+    ModsModel model(ModsCheckout::aqui());
+    QVERIFY(refrescar(model));
+    checkout.clearCalls();
+
+    const QMap<QString, std::function<bool()>> llamadas{
+        {"refresh", [&] { return model.refresh(); }},
+        {"setEnabled", [&] { return model.setEnabled("a", true); }},
+        {"setEnabledBatch", [&] { return model.setEnabledBatch({"a"}, true); }},
+        {"importarArchivos", [&] { return model.importarArchivos({paquete}); }},
+        {"cambiarPerfil", [&] { return model.cambiarPerfil("beta"); }},
+        {"crearPerfil", [&] { return model.crearPerfil("nuevo", QString()); }},
+        {"borrarPerfil", [&] { return model.borrarPerfil("beta"); }},
+        {"exportar", [&] { return model.exportar("a"); }},
+        {"analizar", [&] { return model.analizar(); }},
+        {"descartar", [&] { return model.descartar(); }},
+        {"importar", [&] { return model.importar(carpeta, false); }},
+        {"prepararEntorno", [&] { return model.prepararEntorno(QString(), "/g/elf", "/g/runner"); }},
+    };
+    QVERIFY(llamadas.contains(operacion));
+
+    QSignalSpy fines(&model, &ModsModel::terminado);
+    int intentos = 0;
+    bool aceptada = false;
+    int llamadasDentro = -1;
+    connect(&model, &ModsModel::busyChanged, this, [&] {
+        if (!model.busy() || intentos++ > 0)
+            return;
+        aceptada = llamadas.value(operacion)();
+        llamadasDentro = int(checkout.calls().size());
+    });
+    QVERIFY(model.analizar());
+    QCOMPARE(intentos, 1);
+    QCOMPARE(llamadasDentro, 0);
+    QVERIFY(QTest::qWaitFor([&] { return fines.count() >= (operacion == "prepararEntorno" ? 2 : 1); }, 120000));
+    QVERIFY(entregadoLoPendiente(&model));
+    QCOMPARE(fines.first().at(0).toString(), QStringLiteral("analizar"));
+    QVERIFY(!model.busy());
+    if (operacion != "prepararEntorno") {
+        QVERIFY(!aceptada);
+        QCOMPARE(fines.count(), 1);
+        QCOMPARE(checkout.calls(), (QList<QStringList>{{"plan", "-p", "launcher", "--json"}}));
+        QCOMPARE(model.profile(), QStringLiteral("launcher"));
+        QVERIFY(model.profiles().size() == 2); // beta is still there
+        QVERIFY(!QFileInfo::exists(checkout.path("data/mods/mods/drop.zip")));
+        return;
+    }
+    // The preparation waited and then ran: its plan after the check's.
+    QVERIFY(aceptada);
+    QCOMPARE(fines.count(), 2);
+    QCOMPARE(fines.at(1).at(0).toString(), QStringLiteral("prepararEntorno"));
+    QVERIFY(fines.at(1).at(1).toMap().value("ok").toBool());
+    QCOMPARE(checkout.commands(), (QStringList{"plan", "plan"}));
+    QCOMPARE(checkout.calls().at(1).mid(4), (QStringList{"--selected-elf", "/g/elf", "--selected-runner", "/g/runner"}));
+    QVERIFY(!model.preparando());
 }
 
 void TestModsLista::setEnabledOne()
@@ -344,18 +447,18 @@ void TestModsLista::setEnabledOne()
     checkout.addMod("a");
     checkout.addMod("b");
     ModsModel model(ModsCheckout::aqui());
-    model.refresh();
+    QVERIFY(refrescar(model));
     checkout.clearCalls();
 
     BusyWatch busy(model);
-    QVERIFY(model.setEnabled("b", true));
+    QCOMPARE(completar(model, [&] { return model.setEnabled("b", true); }), (QVariantMap{{"ok", true}}));
     QVERIFY(busy.settled());
     QCOMPARE(model.enabledCount(), 1);
     QVERIFY(registro(model, "b").value("enabled").toBool());
     QCOMPARE(checkout.calls().first(), (QStringList{"enable", "-p", "launcher", "b"}));
     QCOMPARE(checkout.commands().value(1), QStringLiteral("list")); // the refresh follows
 
-    QVERIFY(model.setEnabled("b", false));
+    QVERIFY(completar(model, [&] { return model.setEnabled("b", false); }).value("ok").toBool());
     QCOMPARE(model.enabledCount(), 0);
     QVERIFY(busy.settled());
 }
@@ -366,26 +469,30 @@ void TestModsLista::setEnabledRefusals()
     checkout.addMod("good");
     checkout.addMod("bad", QJsonObject{{"valid", false}});
     ModsModel model(ModsCheckout::aqui());
-    model.refresh();
+    QVERIFY(refrescar(model));
     checkout.clearCalls();
 
-    // Enabling an invalid mod: refused without a tool run or message.
+    // Enabling an invalid mod: refused without a tool run, message or end.
+    QSignalSpy finSpy(&model, &ModsModel::terminado);
     QVERIFY(!model.setEnabled("bad", true));
-    QVERIFY(model.lastError().isEmpty());
-    QVERIFY(checkout.calls().isEmpty());
+    QVERIFY(sinError(model));
+    QVERIFY(!model.busy());
     QVERIFY(!model.setEnabled(QString(), true));
+    QVERIFY(entregadoLoPendiente(&model));
     QVERIFY(checkout.calls().isEmpty());
+    QCOMPARE(finSpy.count(), 0);
     // Disabling it is allowed.
-    QVERIFY(model.setEnabled("bad", false));
+    QVERIFY(completar(model, [&] { return model.setEnabled("bad", false); }).value("ok").toBool());
 
     // The tool refuses: its text becomes lastError and the list stays as it was.
     checkout.setControl({{"enable", QJsonObject{{"stderr", "mods folder is read-only"}, {"exit", 1}}}});
     checkout.clearCalls();
     BusyWatch busy(model);
     QSignalSpy modsSpy(&model, &ModsModel::modsChanged);
-    QVERIFY(!model.setEnabled("good", true));
+    const QVariantMap fin = completar(model, [&] { return model.setEnabled("good", true); });
     QVERIFY(busy.settled());
-    QCOMPARE(model.lastError(), QStringLiteral("mods folder is read-only"));
+    QCOMPARE(fin, (QVariantMap{{"ok", false}, {"clave", "modsTextoHerramienta"}, {"detalle", "mods folder is read-only"}}));
+    QCOMPARE(mensaje(model.lastError()), (ModsModel::Mensaje{"modsTextoHerramienta", "mods folder is read-only"}));
     QCOMPARE(modsSpy.count(), 0);
     QCOMPARE(checkout.commands(), QStringList{"enable"});
     QVERIFY(!registro(model, "good").value("enabled").toBool());
@@ -398,21 +505,22 @@ void TestModsLista::setEnabledBatch()
     checkout.addMod("b");
     checkout.addMod("c");
     ModsModel model(ModsCheckout::aqui());
-    model.refresh();
+    QVERIFY(refrescar(model));
     checkout.clearCalls();
 
     BusyWatch busy(model);
-    QVERIFY(model.setEnabledBatch({"c", "a", "b"}, true));
+    QVERIFY(completar(model, [&] { return model.setEnabledBatch({"c", "a", "b"}, true); }).value("ok").toBool());
     QCOMPARE(checkout.calls().first(), (QStringList{"enable", "-p", "launcher", "c", "a", "b"}));
     QCOMPARE(model.enabledCount(), 3);
 
     QVERIFY(!model.setEnabledBatch({}, false));
-    QVERIFY(!model.setEnabledBatch({"a", "ghost"}, false));
-    QCOMPARE(model.lastError(), QStringLiteral("error: unknown mod 'ghost'"));
+    const QVariantMap fallo = completar(model, [&] { return model.setEnabledBatch({"a", "ghost"}, false); });
+    QCOMPARE(mensaje(fallo), (ModsModel::Mensaje{"modsTextoHerramienta", "error: unknown mod 'ghost'"}));
+    QCOMPARE(mensaje(model.lastError()), mensaje(fallo));
     QCOMPARE(model.enabledCount(), 3);
-    QVERIFY(model.setEnabledBatch({"a", "b"}, false));
+    QVERIFY(completar(model, [&] { return model.setEnabledBatch({"a", "b"}, false); }).value("ok").toBool());
     QCOMPARE(model.enabledCount(), 1);
-    QVERIFY(model.lastError().isEmpty());
+    QVERIFY(sinError(model));
     QVERIFY(busy.settled());
 }
 
@@ -456,8 +564,8 @@ void TestModsLista::diagnosticsLimit()
     checkout.setControl({{"plan", QJsonObject{{"extra", extra}}}});
     ModsModel model(ModsCheckout::aqui());
     QSignalSpy spy(&model, &ModsModel::diagnosticsChanged);
-    const QVariantMap result = model.analizar();
-    QVERIFY2(result.value("ok").toBool(), qPrintable(result.value("error").toString()));
+    const QVariantMap result = completar(model, [&] { return model.analizar(); });
+    QVERIFY2(result.value("ok").toBool(), qPrintable(result.value("clave").toString()));
     QCOMPARE(spy.count(), 1);
     QStringList gotMessages;
     QStringList gotSeverities;

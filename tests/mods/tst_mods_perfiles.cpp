@@ -55,8 +55,8 @@ void TestModsPerfiles::switchToCurrentRunsNothing()
     ModsCheckout checkout;
     ModsModel model(ModsCheckout::aqui());
     QSignalSpy spy(&model, &ModsModel::profileChanged);
-    QCOMPARE(model.cambiarPerfil("launcher").value("ok").toBool(), true);
-    QCOMPARE(model.cambiarPerfil(QString()).value("ok").toBool(), false);
+    QCOMPARE(completar(model, [&] { return model.cambiarPerfil("launcher"); }), (QVariantMap{{"ok", true}}));
+    QVERIFY(!model.cambiarPerfil(QString()));
     QVERIFY(checkout.calls().isEmpty());
     QCOMPARE(spy.count(), 0);
     QVERIFY(!QFile::exists(checkout.path("data/mods/active-profile.txt")));
@@ -94,11 +94,11 @@ void TestModsPerfiles::switchRemovesAStagedPlan()
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy spy(&model, &ModsModel::profileChanged);
-    const QVariantMap result = model.cambiarPerfil("beta");
+    const QVariantMap result = completar(model, [&] { return model.cambiarPerfil("beta"); });
     QVERIFY(busy.settled());
     if (deactivationFails) {
         QCOMPARE(result.value("ok").toBool(), false);
-        QCOMPARE(result.value("message").toString(), QStringLiteral("staging folder in use"));
+        QCOMPARE(mensaje(result), (ModsModel::Mensaje{"modsTextoHerramienta", "staging folder in use"}));
         QCOMPARE(spy.count(), 0);
         QCOMPARE(model.profile(), QStringLiteral("launcher"));
         QVERIFY(!QFile::exists(checkout.path("data/mods/active-profile.txt")));
@@ -133,26 +133,26 @@ void TestModsPerfiles::createProfile()
     BusyWatch busy(model);
     QSignalSpy spy(&model, &ModsModel::profilesChanged);
 
-    QVariantMap r = model.crearPerfil("copy", "launcher");
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("message").toString()));
+    QVariantMap r = completar(model, [&] { return model.crearPerfil("copy", "launcher"); });
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("detalle").toString()));
     QCOMPARE(checkout.calls().last(), (QStringList{"profiles", "--create", "copy", "--from", "launcher", "--json"}));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(nombres(model.profiles(), "name"), (QStringList{"launcher", "copy"}));
     QCOMPARE(model.profiles().value(1).toMap().value("enabled").toInt(), 1); // copied selection
     QCOMPARE(model.profile(), QStringLiteral("launcher"));
 
-    r = model.crearPerfil("empty", QString());
+    r = completar(model, [&] { return model.crearPerfil("empty", QString()); });
     QVERIFY(r.value("ok").toBool());
     QCOMPARE(checkout.calls().last(), (QStringList{"profiles", "--create", "empty", "--json"}));
     QCOMPARE(model.profiles().value(2).toMap().value("enabled").toInt(), 0);
 
-    r = model.crearPerfil("copy", QString());
+    r = completar(model, [&] { return model.crearPerfil("copy", QString()); });
     QVERIFY(!r.value("ok").toBool());
-    QCOMPARE(r.value("message").toString(), QStringLiteral("error: profile 'copy' already exists"));
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsTextoHerramienta", "error: profile 'copy' already exists"}));
     QCOMPARE(model.profiles().size(), 3);
 
     const int antes = checkout.calls().size();
-    QVERIFY(!model.crearPerfil(QString(), "launcher").value("ok").toBool());
+    QVERIFY(!model.crearPerfil(QString(), "launcher"));
     QCOMPARE(checkout.calls().size(), antes);
     QVERIFY(busy.settled());
 }
@@ -169,20 +169,19 @@ void TestModsPerfiles::deleteProfile()
     QSignalSpy profileSpy(&model, &ModsModel::profileChanged);
 
     // "launcher" is never deleted and nothing runs.
-    QVariantMap r = model.borrarPerfil("launcher");
-    QVERIFY(!r.value("ok").toBool());
-    QVERIFY(!r.contains("message"));
+    QVERIFY(!model.borrarPerfil("launcher"));
+    QVERIFY(!model.busy());
     QVERIFY(checkout.calls().isEmpty());
 
     // Another profile: the current one stays.
-    r = model.borrarPerfil("c");
+    QVariantMap r = completar(model, [&] { return model.borrarPerfil("c"); });
     QVERIFY(r.value("ok").toBool());
     QCOMPARE(model.profile(), QStringLiteral("b"));
     QCOMPARE(profileSpy.count(), 0);
     QCOMPARE(nombres(model.profiles(), "name"), (QStringList{"launcher", "b"}));
 
     // The current profile: back to "launcher", remembered, no refresh.
-    r = model.borrarPerfil("b");
+    r = completar(model, [&] { return model.borrarPerfil("b"); });
     QVERIFY(r.value("ok").toBool());
     QCOMPARE(model.profile(), QStringLiteral("launcher"));
     QCOMPARE(profileSpy.count(), 1);
@@ -191,9 +190,9 @@ void TestModsPerfiles::deleteProfile()
     QVERIFY(!checkout.commands().contains("list"));
 
     // The tool's refusal is the message.
-    r = model.borrarPerfil("ghost");
+    r = completar(model, [&] { return model.borrarPerfil("ghost"); });
     QVERIFY(!r.value("ok").toBool());
-    QCOMPARE(r.value("message").toString(), QStringLiteral("error: profile 'ghost' does not exist"));
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsTextoHerramienta", "error: profile 'ghost' does not exist"}));
     QVERIFY(busy.settled());
 }
 
@@ -254,14 +253,14 @@ void TestModsPerfiles::droppedPackages()
 
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
-    const QVariantMap r = model.importarArchivos({ruta});
+    const QVariantMap r = completar(model, [&] { return model.importarArchivos({ruta}); });
     QVERIFY(busy.settled());
     QCOMPARE(r.value("ok").toBool(), !stored.isEmpty());
     QCOMPARE(r.value("installed").toInt(), stored.isEmpty() ? 0 : 1);
     if (stored.isEmpty()) {
-        QCOMPARE(r.value("message").toString(), ruta);
+        QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsNoInstalados", ruta}));
     } else {
-        QVERIFY(!r.contains("message"));
+        QVERIFY(!r.contains("clave"));
         const QString target = paquetes + "/" + stored;
         if (kind == "zip") {
             QCOMPARE(leer(target), QStringLiteral("PK\x03\x04 dropped"));
@@ -289,24 +288,25 @@ void TestModsPerfiles::droppedMixture()
     const QString otro = checkout.write(drops.path() + "/pack/mod.json", R"({"id": "pack"})");
     const QString falta = drops.path() + "/nothing";
     ModsModel model(ModsCheckout::aqui());
-    const QVariantMap r = model.importarArchivos({malo, bueno, falta, QFileInfo(otro).path()});
+    const QVariantMap r = completar(model, [&] { return model.importarArchivos({malo, bueno, falta, QFileInfo(otro).path()}); });
     QCOMPARE(r.value("ok").toBool(), true);
     QCOMPARE(r.value("installed").toInt(), 2);
-    QCOMPARE(r.value("message").toString(), malo + ", " + falta);
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsNoInstalados", malo + ", " + falta}));
     QVERIFY(!model.busy());
+    QVERIFY(!model.importarArchivos({}));
 
-    // Busy: refused with its own text.
+    // Busy: refused, nothing copied.
     int intentos = 0;
+    bool dentro = true;
     connect(&model, &ModsModel::busyChanged, this, [&] {
         if (!model.busy())
             return;
         ++intentos;
-        const QVariantMap dentro = model.importarArchivos({bueno});
-        QCOMPARE(dentro.value("ok").toBool(), false);
-        QCOMPARE(dentro.value("message").toString(), QStringLiteral("The mod manager is busy."));
+        dentro = model.importarArchivos({bueno});
     });
-    model.refresh();
+    QVERIFY(completar(model, [&] { return model.refresh(); }).value("ok").toBool());
     QCOMPARE(intentos, 1);
+    QVERIFY(!dentro);
     QCOMPARE(QDir(checkout.path("data/mods/mods")).entryList(QDir::Files), QStringList{"good.zip"});
 }
 
@@ -349,29 +349,30 @@ void TestModsPerfiles::importThroughTheTool()
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
 
-    QVariantMap r = model.importar(dir.path() + "/nowhere", false);
+    QVariantMap r = completar(model, [&] { return model.importar(dir.path() + "/nowhere", false); });
     QVERIFY(!r.value("ok").toBool());
-    QCOMPARE(r.value("message").toString(), QStringLiteral("The chosen folder does not exist."));
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsCarpetaNoExiste", dir.path() + "/nowhere"}));
     QVERIFY(checkout.calls().isEmpty());
 
-    r = model.importar(carpeta, false);
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("message").toString()));
-    QCOMPARE(r.value("message").toString(), QStringLiteral("Imported mine into data/mods/mods/mine."));
+    r = completar(model, [&] { return model.importar(carpeta, false); });
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("detalle").toString()));
+    QCOMPARE(r.value("salida").toString(), QStringLiteral("Imported mine into data/mods/mods/mine."));
     QCOMPARE(checkout.calls().first(), (QStringList{"import", QDir::toNativeSeparators(carpeta)}));
     QCOMPARE(nombres(model.mods(), "key"), QStringList{"mine"});
 
     // Importing the same mod again: the tool refuses without --replace.
-    r = model.importar(carpeta, false);
+    r = completar(model, [&] { return model.importar(carpeta, false); });
     QVERIFY(!r.value("ok").toBool());
-    const QString refusal = "error: mod 'mine' is already installed; use --replace to replace it";
-    QCOMPARE(r.value("message").toString(), refusal);
-    QCOMPARE(model.lastError(), refusal);
+    const ModsModel::Mensaje refusal{"modsTextoHerramienta",
+                                     "error: mod 'mine' is already installed; use --replace to replace it"};
+    QCOMPARE(mensaje(r), refusal);
+    QCOMPARE(mensaje(model.lastError()), refusal);
 
     checkout.write(carpeta + "/mod.json", R"({"id": "mine", "version": "2"})");
-    r = model.importar(carpeta, true);
+    r = completar(model, [&] { return model.importar(carpeta, true); });
     QVERIFY(r.value("ok").toBool());
     QVERIFY(checkout.calls().contains(QStringList{"import", QDir::toNativeSeparators(carpeta), "--replace"}));
-    QVERIFY(model.lastError().isEmpty());
+    QVERIFY(mensaje(model.lastError()).vacio());
     QCOMPARE(model.mods().value(0).toMap().value("version").toString(), QStringLiteral("2"));
     QVERIFY(busy.settled());
 }
@@ -381,14 +382,16 @@ void TestModsPerfiles::exportMod_data()
     QTest::addColumn<QJsonObject>("control");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("detalle");
 
-    QTest::newRow("exported") << QJsonObject{} << "hud" << true << "";
+    QTest::newRow("exported") << QJsonObject{} << "hud" << true << "" << "";
     QTest::newRow("answer not an object") << QJsonObject{{"export", QJsonObject{{"stdout", "[\"x\"]"}}}}
-                                          << "hud" << false << "Could not read the export result.";
-    QTest::newRow("unknown mod") << QJsonObject{} << "ghost" << false << "error: unknown mod 'ghost'";
+                                          << "hud" << false << "modsExportIlegible" << "";
+    QTest::newRow("unknown mod") << QJsonObject{} << "ghost" << false << "modsTextoHerramienta"
+                                 << "error: unknown mod 'ghost'";
     QTest::newRow("tool failure") << QJsonObject{{"export", QJsonObject{{"stderr", "zip failed"}, {"exit", 1}}}}
-                                  << "hud" << false << "zip failed";
+                                  << "hud" << false << "modsTextoHerramienta" << "zip failed";
 }
 
 void TestModsPerfiles::exportMod()
@@ -396,7 +399,8 @@ void TestModsPerfiles::exportMod()
     QFETCH(QJsonObject, control);
     QFETCH(QString, key);
     QFETCH(bool, ok);
-    QFETCH(QString, message);
+    QFETCH(QString, clave);
+    QFETCH(QString, detalle);
 
     ModsCheckout checkout;
     checkout.addMod("hud");
@@ -404,21 +408,21 @@ void TestModsPerfiles::exportMod()
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
     QSignalSpy stateSpy(&model, &ModsModel::stateChanged);
-    const QVariantMap r = model.exportar(key);
+    const QVariantMap r = completar(model, [&] { return model.exportar(key); });
     QVERIFY(busy.settled());
     QCOMPARE(r.value("ok").toBool(), ok);
-    QCOMPARE(r.value("message").toString(), message);
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{clave, detalle}));
     if (ok) {
         const QString ruta = checkout.path("data/mods/exports/hud.zip");
         QCOMPARE(r.value("path").toString(), ruta);
         QVERIFY(QFileInfo(ruta).size() > 0);
-        QCOMPARE(model.notice(), "Mod exported to " + ruta);
+        QCOMPARE(mensaje(model.notice()), (ModsModel::Mensaje{"modsExportado", ruta}));
         QCOMPARE(stateSpy.count(), 1);
     } else {
         QVERIFY(!r.contains("path"));
-        QVERIFY(model.notice().isEmpty());
+        QVERIFY(mensaje(model.notice()).vacio());
     }
-    QVERIFY(!model.exportar(QString()).value("ok").toBool());
+    QVERIFY(!model.exportar(QString()));
 }
 
 void TestModsPerfiles::packagesFolderReadme()

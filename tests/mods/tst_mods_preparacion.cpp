@@ -1,5 +1,5 @@
-// Launch preparation, plan analysis and restoring the original files, against the stand-in
-// mod tool's real staging.
+// Launch preparation (waiting for its turn, cancelled), plan analysis and restoring the
+// original files, against the stand-in mod tool's real staging.
 #include "mods_checkout.h"
 #include "mods_model.h"
 
@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList kSiete{"KAL_ACTIVE_MODS",   "KAL_MOD_PATCH_LOG", "KAL_MOD_PATCH_TABLE",
@@ -23,7 +25,12 @@ const QString kRunner = QStringLiteral("/build/ve2rRuntime/ps2EntryRunner");
 
 QVariantMap preparar(ModsModel &model, const QString &pacote = {})
 {
-    return model.prepararEntorno(pacote, kElf, kRunner);
+    return completar(model, [&] { return model.prepararEntorno(pacote, kElf, kRunner); });
+}
+
+QVariantMap comprobar(ModsModel &model)
+{
+    return completar(model, [&] { return model.analizar(); });
 }
 
 QJsonObject estado(const ModsCheckout &checkout)
@@ -32,6 +39,15 @@ QJsonObject estado(const ModsCheckout &checkout)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// The plan id in hooks/plan.json; undefined when there is none.
+QJsonValue planEscrito(const ModsCheckout &checkout)
+{
+    QFile f(checkout.path("data/mods/hooks/plan.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QJsonValue(QJsonValue::Undefined);
+    return QJsonDocument::fromJson(f.readAll()).object().value("planId");
 }
 
 QJsonObject diag(const QString &severity, const QString &message)
@@ -57,7 +73,9 @@ private slots:
     void texturePack();
     void failures_data();
     void failures();
-    void refusedWhileBusyOrWithoutPython();
+    void waitsForItsTurnOrWithoutPython();
+    void cancel_data();
+    void cancel();
     void analizar();
     void analizarFailures_data();
     void analizarFailures();
@@ -74,15 +92,15 @@ void TestModsPreparacion::nothingEnabled()
     BusyWatch busy(model);
     const QVariantMap r = preparar(model);
     QVERIFY(busy.settled());
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
     QCOMPARE(r.value("applied").toInt(), 0);
     QVERIFY(!r.contains("warnings"));
-    QVERIFY(!r.contains("error"));
+    QVERIFY(!r.contains("clave"));
     const QVariantMap env = r.value("env").toMap();
     QCOMPARE(env.keys(), kSiete);
     for (const QVariant &v : env)
         QVERIFY(v.toString().isEmpty());
-    QCOMPARE(model.notice(), QStringLiteral("No mods enabled; the original game is used."));
+    QCOMPARE(mensaje(model.notice()), (ModsModel::Mensaje{"modsNingunoActivo", {}}));
     QCOMPARE(checkout.commands(), QStringList{"plan"});
     QCOMPARE(checkout.calls().first(),
              (QStringList{"plan", "-p", "launcher", "--json", "--selected-elf", kElf, "--selected-runner", kRunner}));
@@ -147,15 +165,18 @@ void TestModsPreparacion::stagesTheEnabledMods()
                                        {"warnings", QJsonArray{diag("warning", "old format")}}});
     checkout.setEnabled("launcher", {"hud", "fix"});
     ModsModel model(ModsCheckout::aqui());
-    model.refresh();
+    QVERIFY(completar(model, [&] { return model.refresh(); }).value("ok").toBool());
     QVERIFY(model.stale() == false);
     checkout.clearCalls();
 
     BusyWatch busy(model);
     QSignalSpy diagSpy(&model, &ModsModel::diagnosticsChanged);
+    QSignalSpy preparandoSpy(&model, &ModsModel::preparandoChanged);
     const QVariantMap r = preparar(model);
     QVERIFY(busy.settled());
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    QCOMPARE(preparandoSpy.count(), 2); // pending from the call to its end
+    QVERIFY(!model.preparando());
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
     QCOMPARE(r.value("applied").toInt(), 2);
     QCOMPARE(r.value("warnings").toInt(), 1);
     QCOMPARE(diagSpy.count(), 1);
@@ -175,16 +196,16 @@ void TestModsPreparacion::stagesTheEnabledMods()
     QVERIFY(!env.contains("KAL_TEXTURE_PACK"));
     QVERIFY(QFileInfo::exists(mods + "/hooks/vfs-overrides.tsv"));
     QVERIFY(model.requiresRebuild());
-    QCOMPARE(model.notice(), QStringLiteral("2 mod(s) staged for the next launch"));
+    QCOMPARE(mensaje(model.notice()), (ModsModel::Mensaje{"modsPreparados", "2"}));
     QVERIFY(!model.stale());
 
     // The staged plan belongs to this profile: the refresh shows it active.
-    model.refresh();
+    QVERIFY(completar(model, [&] { return model.refresh(); }).value("ok").toBool());
     QVERIFY(model.active());
     QVERIFY(!model.stale());
     // The selection changes: the tool reports the staged plan as stale.
     checkout.setEnabled("launcher", {"hud"});
-    model.refresh();
+    QVERIFY(completar(model, [&] { return model.refresh(); }).value("ok").toBool());
     QVERIFY(model.stale());
     QVERIFY(preparar(model).value("ok").toBool());
     QVERIFY(!model.stale());
@@ -220,7 +241,7 @@ void TestModsPreparacion::labels()
     checkout.setEnabled("launcher", ids);
     ModsModel model(ModsCheckout::aqui());
     const QVariantMap r = preparar(model);
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
     QCOMPARE(r.value("applied").toInt(), count);
     const QStringList got = r.value("env").toMap().value("KAL_ACTIVE_MODS").toString().split(';');
     QCOMPARE(got.size(), labels);
@@ -244,7 +265,7 @@ void TestModsPreparacion::environmentFromThePlan()
     checkout.setEnabled("launcher", {"a"});
     ModsModel model(ModsCheckout::aqui());
     const QVariantMap r = preparar(model);
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
     const QVariantMap env = r.value("env").toMap();
     QVERIFY(env.value("KAL_MOD_VFS_LOG").toString().isEmpty());
     QVERIFY(env.value("KAL_MOD_VFS_TABLE").toString().isEmpty()); // no file overrides in the plan
@@ -285,13 +306,13 @@ void TestModsPreparacion::refusedVariables()
     const QStringList lista = {"hud | warning | " + esperados.at(0), "voces | warning | " + esperados.at(1),
                                " | warning | " + esperados.at(2), "a | warning | old format"};
 
-    const QVariantMap analisis = model.analizar();
-    QVERIFY2(analisis.value("ok").toBool(), qPrintable(analisis.value("error").toString()));
+    const QVariantMap analisis = comprobar(model);
+    QVERIFY2(analisis.value("ok").toBool(), qPrintable(analisis.value("clave").toString()));
     QCOMPARE(analisis.value("diagnostics").toInt(), 4);
     QCOMPARE(comprobaciones(), lista);
 
     const QVariantMap r = preparar(model);
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
     const QVariantMap env = r.value("env").toMap();
     QCOMPARE(env.value("KAL_HUD_SCALE").toString(), QStringLiteral("1.5"));
     for (const char *nombre : {"KAL_MC0", "PATH", "LD_PRELOAD"})
@@ -301,7 +322,7 @@ void TestModsPreparacion::refusedVariables()
 
     // One mod alone is named even where the plan does not say.
     checkout.setEnabled("launcher", {"hud"});
-    QVERIFY(model.analizar().value("ok").toBool());
+    QVERIFY(comprobar(model).value("ok").toBool());
     QCOMPARE(model.diagnostics().value(1).toMap().value("message").toString(),
              QStringLiteral("The mod \"hud\" may not set PATH; the variable was left out."));
 
@@ -328,12 +349,11 @@ void TestModsPreparacion::texturePack()
     QVariantMap r = preparar(model, "/home/me/textures");
     QVERIFY(busy.settled());
     QVERIFY(!r.value("ok").toBool());
-    QCOMPARE(r.value("error").toString(),
-             QStringLiteral("A texture-pack mod and the launcher's texture pack are both selected. Disable one of them."));
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsTexturasDobles", {}}));
     QVERIFY(!checkout.commands().contains("apply"));
 
     r = preparar(model);
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
     const QString staging = estado(checkout).value("staging").toString();
     QVERIFY(!staging.isEmpty());
     QCOMPARE(r.value("env").toMap().value("KAL_TEXTURE_PACK").toString(),
@@ -345,48 +365,51 @@ void TestModsPreparacion::failures_data()
 {
     QTest::addColumn<QJsonObject>("manifest"); // of the one enabled mod "a"
     QTest::addColumn<QJsonObject>("control");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("detalle");     // "*": any non-empty text (the parser's)
     QTest::addColumn<bool>("applied");        // whether "apply" ran
 
+    const QString herramienta = QStringLiteral("modsTextoHerramienta");
     QTest::newRow("plan fails") << QJsonObject{}
                                 << QJsonObject{{"plan", QJsonObject{{"stderr", "no such build"}, {"exit", 2}}}}
-                                << "no such build" << false;
+                                << herramienta << "no such build" << false;
     QTest::newRow("plan prints only JSON and fails")
         << QJsonObject{} << QJsonObject{{"plan", QJsonObject{{"stdout", "{}"}, {"exit", 2}}}}
-        << "The mod manager failed without a diagnostic message." << false;
+        << "modsFalloSinMensaje" << "" << false;
     QTest::newRow("plan unreadable") << QJsonObject{} << QJsonObject{{"plan", QJsonObject{{"stdout", "plan: ok"}}}}
-                                     << "Could not read the mod plan: " << false;
+                                     << "modsPlanIlegible" << "*" << false;
     QTest::newRow("plan not an object") << QJsonObject{} << QJsonObject{{"plan", QJsonObject{{"stdout", "[]"}}}}
-                                        << "Could not read the mod plan: " << false;
+                                        << "modsPlanIlegible" << "not an object" << false;
     QTest::newRow("error issue")
         << QJsonObject{{"issues", QJsonArray{diag("warning", "W"), diag("error", "  hooks   missing ")}}}
-        << QJsonObject{} << "hooks missing" << false;
+        << QJsonObject{} << herramienta << "hooks missing" << false;
     QTest::newRow("the only mod excluded")
-        << QJsonObject{{"exclude", "needs the Japanese build"}} << QJsonObject{} << "needs the Japanese build"
-        << false;
+        << QJsonObject{{"exclude", "needs the Japanese build"}} << QJsonObject{} << herramienta
+        << "needs the Japanese build" << false;
     QTest::newRow("excluded without a message")
         << QJsonObject{}
         << QJsonObject{{"plan", QJsonObject{{"extra", QJsonObject{{"mods", QJsonArray{}},
                                                                   {"excluded", QJsonArray{diag("warning", "")}}}}}}}
-        << "Every enabled mod was excluded." << false;
+        << "modsTodosExcluidos" << "" << false;
     QTest::newRow("apply fails") << QJsonObject{}
                                  << QJsonObject{{"apply", QJsonObject{{"stderr", "disk full"}, {"exit", 1}}}}
-                                 << "disk full" << true;
+                                 << herramienta << "disk full" << true;
     QTest::newRow("no staging after apply") << QJsonObject{}
                                             << QJsonObject{{"apply", QJsonObject{{"noStaging", true}}}}
-                                            << "The mod activation did not produce a staging folder." << true;
+                                            << "modsSinStaging" << "" << true;
     QTest::newRow("plan id changed") << QJsonObject{} << QJsonObject{{"apply", QJsonObject{{"planId", "other"}}}}
-                                     << "The selected build or mods changed during preparation. Try again." << true;
+                                     << "modsPlanCambiado" << "" << true;
     QTest::newRow("plan id of another type")
         << QJsonObject{} << QJsonObject{{"apply", QJsonObject{{"planId", 7}}}}
-        << "The selected build or mods changed during preparation. Try again." << true;
+        << "modsPlanCambiado" << "" << true;
 }
 
 void TestModsPreparacion::failures()
 {
     QFETCH(QJsonObject, manifest);
     QFETCH(QJsonObject, control);
-    QFETCH(QString, error);
+    QFETCH(QString, clave);
+    QFETCH(QString, detalle);
     QFETCH(bool, applied);
 
     ModsCheckout checkout;
@@ -398,9 +421,11 @@ void TestModsPreparacion::failures()
     const QVariantMap r = preparar(model);
     QVERIFY(busy.settled());
     QCOMPARE(r.value("ok").toBool(), false);
-    QVERIFY2(r.value("error").toString().startsWith(error), qPrintable(r.value("error").toString()));
-    if (error.endsWith(": "))
-        QVERIFY(r.value("error").toString().size() > error.size());
+    QCOMPARE(mensaje(r).clave, clave);
+    if (detalle == "*")
+        QVERIFY(!mensaje(r).detalle.isEmpty());
+    else
+        QCOMPARE(mensaje(r).detalle, detalle);
     QCOMPARE(checkout.commands().contains("apply"), applied);
     QVERIFY(!r.contains("applied"));
     // A failed preparation still hands back the seven empty variables.
@@ -410,31 +435,37 @@ void TestModsPreparacion::failures()
         QCOMPARE(model.diagnostics().size(), 2);
 }
 
-void TestModsPreparacion::refusedWhileBusyOrWithoutPython()
+// A preparation asked for while another operation runs waits for it and then runs; a second
+// one while the first is pending is refused. Without an interpreter it fails at once.
+void TestModsPreparacion::waitsForItsTurnOrWithoutPython()
 {
     ModsCheckout checkout;
     checkout.addMod("a");
     checkout.setEnabled("launcher", {"a"});
     {
         ModsModel model(ModsCheckout::aqui());
-        QVariantMap dentroPreparar;
-        QVariantMap dentroAnalizar;
-        bool dentroDescartar = true;
+        QSignalSpy fines(&model, &ModsModel::terminado);
+        bool primera = false;
+        bool segunda = true;
         connect(&model, &ModsModel::busyChanged, this, [&] {
-            if (!model.busy() || !dentroPreparar.isEmpty())
+            if (!model.busy() || model.preparando())
                 return;
-            dentroPreparar = preparar(model);
-            dentroAnalizar = model.analizar();
-            dentroDescartar = model.descartar();
+            primera = model.prepararEntorno(QString(), kElf, kRunner);
+            segunda = model.prepararEntorno(QString(), kElf, kRunner);
         });
-        QVERIFY(model.analizar().value("ok").toBool());
-        QCOMPARE(dentroPreparar.value("ok").toBool(), false);
-        QCOMPARE(dentroPreparar.value("error").toString(), QStringLiteral("The mod manager is busy."));
-        QCOMPARE(dentroPreparar.value("env").toMap().keys(), kSiete);
-        QCOMPARE(dentroAnalizar.value("error").toString(), QStringLiteral("The mod manager is busy."));
-        QVERIFY(!dentroDescartar);
+        QVERIFY(model.analizar());
+        QVERIFY(primera);
+        QVERIFY(!segunda);
+        QVERIFY(model.preparando());
+        QVERIFY(QTest::qWaitFor([&] { return fines.count() == 2; }, 120000));
+        QCOMPARE(fines.at(0).at(0).toString(), QStringLiteral("analizar"));
+        QCOMPARE(fines.at(1).at(0).toString(), QStringLiteral("prepararEntorno"));
+        const QVariantMap r = fines.at(1).at(1).toMap();
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
+        QCOMPARE(r.value("applied").toInt(), 1);
         QVERIFY(!model.busy());
-        QCOMPARE(checkout.commands(), QStringList{"plan"});
+        QVERIFY(!model.preparando());
+        QCOMPARE(checkout.commands(), (QStringList{"plan", "plan", "apply"}));
     }
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir vacio;
@@ -443,9 +474,114 @@ void TestModsPreparacion::refusedWhileBusyOrWithoutPython()
     QVERIFY(!model.pythonReady()); // the interpreter is chosen when first needed: here, without one
     qputenv("PATH", path);
     BusyWatch busy(model);
-    QCOMPARE(preparar(model).value("error").toString(), QStringLiteral("Python 3.11+ was not found."));
-    QCOMPARE(model.analizar().value("error").toString(), QStringLiteral("Python 3.11+ was not found."));
+    const QVariantMap r = preparar(model);
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsSinPython", {}}));
+    QCOMPARE(r.value("env").toMap().keys(), kSiete);
+    QCOMPARE(mensaje(comprobar(model)), (ModsModel::Mensaje{"modsSinPython", {}}));
     QVERIFY(busy.settled());
+}
+
+// Cancelling a preparation: the tool's process is killed (its id is gone), the preparation ends
+// with "modsCancelado" and the seven empty variables, and nothing half-staged stays: a staging
+// that had begun is removed by a deactivation; a plan, which changes nothing, is not followed
+// by one. A preparation still waiting for its turn ends without running anything.
+void TestModsPreparacion::cancel_data()
+{
+    QTest::addColumn<QString>("when"); // "planning", "staging", "waiting"
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("while planning") << "planning" << QStringList{"plan"};
+    QTest::newRow("while staging") << "staging" << QStringList{"plan", "apply", "deactivate"};
+    QTest::newRow("waiting for its turn") << "waiting" << QStringList{"plan"};
+}
+
+void TestModsPreparacion::cancel()
+{
+    QFETCH(QString, when);
+    QFETCH(QStringList, commands);
+
+    ModsCheckout checkout;
+    checkout.addMod("hud", QJsonObject{{"files", QJsonObject{{"ui/hud.bin", "H"}}}});
+    checkout.setEnabled("launcher", {"hud"});
+    // An earlier start's plan (for another executable) is staged; a cancelled staging must not
+    // leave a mixture of the two behind.
+    {
+        ModsModel antes(ModsCheckout::aqui());
+        QVERIFY(completar(antes, [&] { return antes.prepararEntorno(QString(), "/games/old/SCUS_904.21", kRunner); })
+                    .value("ok").toBool());
+    }
+    const QJsonValue planViejo = planEscrito(checkout);
+    QVERIFY(planViejo.isString());
+    checkout.clearCalls();
+    if (when == "planning")
+        checkout.setControl({{"plan", QJsonObject{{"sleep", 600}}}});
+    else if (when == "staging")
+        checkout.setControl({{"apply", QJsonObject{{"pause", 600}}}});
+    else
+        checkout.setControl({{"plan", QJsonObject{{"sleep", 600}}}});
+
+    ModsModel model(ModsCheckout::aqui());
+    BusyWatch busy(model);
+    QSignalSpy fines(&model, &ModsModel::terminado);
+    if (when == "waiting")
+        QVERIFY(model.analizar()); // holds the tool, sleeping in its plan
+    QVERIFY(model.prepararEntorno(QString(), kElf, kRunner));
+    QVERIFY(model.preparando());
+
+    qint64 pid = 0;
+    if (when == "staging") {
+        // The tool is halfway: the new plan's hooks are written, state.json still names the old one.
+        QVERIFY(QTest::qWaitFor([&] {
+            const QJsonValue escrito = planEscrito(checkout);
+            return escrito.isString() && escrito != planViejo;
+        }, 120000));
+        QCOMPARE(estado(checkout).value("activePlan").toObject().value("planId"), planViejo);
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return !checkout.calls().isEmpty(); }, 120000));
+    }
+    pid = model.pidHerramienta();
+    QVERIFY(procesoVivo(pid));
+    QCOMPARE(fines.count(), 0);
+
+    QVERIFY(model.cancelarPreparacion());
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::any_of(fines.cbegin(), fines.cend(), [](const QList<QVariant> &f) {
+            return f.at(0).toString() == QLatin1String("prepararEntorno");
+        });
+    }, 120000));
+    QVariantMap r;
+    for (const QList<QVariant> &f : std::as_const(fines)) {
+        if (f.at(0).toString() == QLatin1String("prepararEntorno"))
+            r = f.at(1).toMap();
+    }
+    QCOMPARE(r.value("ok").toBool(), false);
+    QCOMPARE(mensaje(r), (ModsModel::Mensaje{"modsCancelado", {}}));
+    QCOMPARE(r.value("env").toMap().keys(), kSiete);
+    QVERIFY(!model.preparando());
+    if (when == "waiting") {
+        // The check that held the tool goes on; the preparation never ran.
+        QVERIFY(model.busy());
+        QVERIFY(procesoVivo(pid));
+        QVERIFY(!model.cancelarPreparacion());
+        QCOMPARE(checkout.commands(), commands);
+        return; // the model's end kills the sleeping check
+    }
+    QVERIFY(!procesoVivo(pid));
+    QVERIFY(busy.settled());
+    QCOMPARE(checkout.commands(), commands);
+    if (when == "staging") {
+        QVERIFY(estado(checkout).value("activePlan").isNull());
+        QVERIFY(!QFileInfo::exists(checkout.path("data/mods/hooks")));
+        QVERIFY(!QFileInfo::exists(checkout.path("data/mods/staging")));
+        QVERIFY(!model.active());
+    } else {
+        // A cancelled plan touched nothing: the earlier start's staging is still whole.
+        QCOMPARE(estado(checkout).value("activePlan").toObject().value("planId"), planViejo);
+        QCOMPARE(planEscrito(checkout), planViejo);
+    }
+    QVERIFY(!model.cancelarPreparacion());
+    // The model is free again.
+    checkout.setControl({});
+    QVERIFY(preparar(model).value("ok").toBool());
 }
 
 void TestModsPreparacion::analizar()
@@ -457,9 +593,9 @@ void TestModsPreparacion::analizar()
     checkout.setEnabled("launcher", {"a", "b", "c"});
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
-    const QVariantMap r = model.analizar();
+    const QVariantMap r = comprobar(model);
     QVERIFY(busy.settled());
-    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
     QCOMPARE(r.value("mods").toInt(), 2);
     QCOMPARE(r.value("excluded").toInt(), 1);
     QCOMPARE(r.value("diagnostics").toInt(), 2); // the conflict and the exclusion
@@ -475,38 +611,44 @@ void TestModsPreparacion::analizar()
 void TestModsPreparacion::analizarFailures_data()
 {
     QTest::addColumn<QJsonObject>("control");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("detalle");     // "*": any non-empty text (the parser's)
     QTest::addColumn<bool>("setsLastError");
 
     QTest::newRow("tool failure") << QJsonObject{{"plan", QJsonObject{{"stderr", "broken store"}, {"exit", 1}}}}
-                                  << "broken store" << true;
+                                  << "modsTextoHerramienta" << "broken store" << true;
     QTest::newRow("not an object") << QJsonObject{{"plan", QJsonObject{{"stdout", "[1]"}}}}
-                                   << "Could not read the mod plan." << false;
+                                   << "modsPlanIlegible" << "not an object" << false;
     QTest::newRow("not JSON") << QJsonObject{{"plan", QJsonObject{{"stdout", "fine"}}}}
-                              << "Could not read the mod plan." << false;
+                              << "modsPlanIlegible" << "*" << false;
     QTest::newRow("error issue")
         << QJsonObject{{"plan", QJsonObject{{"extra", QJsonObject{{"issues", QJsonArray{diag("error", "bad hook")}},
                                                                  {"requiresRebuild", true}}}}}}
-        << "bad hook" << false;
+        << "modsTextoHerramienta" << "bad hook" << false;
 }
 
 void TestModsPreparacion::analizarFailures()
 {
     QFETCH(QJsonObject, control);
-    QFETCH(QString, error);
+    QFETCH(QString, clave);
+    QFETCH(QString, detalle);
     QFETCH(bool, setsLastError);
 
     ModsCheckout checkout;
     checkout.setControl(control);
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
-    const QVariantMap r = model.analizar();
+    const QVariantMap r = comprobar(model);
     QVERIFY(busy.settled());
     QCOMPARE(r.value("ok").toBool(), false);
-    QCOMPARE(r.value("error").toString(), error);
-    QCOMPARE(model.lastError(), setsLastError ? error : QString());
+    QCOMPARE(mensaje(r).clave, clave);
+    if (detalle == "*")
+        QVERIFY(!mensaje(r).detalle.isEmpty());
+    else
+        QCOMPARE(mensaje(r).detalle, detalle);
+    QCOMPARE(mensaje(model.lastError()), setsLastError ? mensaje(r) : ModsModel::Mensaje{});
     QVERIFY(!r.contains("mods"));
-    if (error == "bad hook") {
+    if (detalle == "bad hook") {
         QVERIFY(model.requiresRebuild());
         QCOMPARE(model.diagnostics().size(), 1);
     }
@@ -519,20 +661,20 @@ void TestModsPreparacion::descartar()
     checkout.setEnabled("launcher", {"a"});
     ModsModel model(ModsCheckout::aqui());
     QVERIFY(preparar(model).value("ok").toBool());
-    model.refresh();
+    QVERIFY(completar(model, [&] { return model.refresh(); }).value("ok").toBool());
     QVERIFY(model.active());
     checkout.clearCalls();
 
     BusyWatch busy(model);
-    QVERIFY(model.descartar());
+    QCOMPARE(completar(model, [&] { return model.descartar(); }), (QVariantMap{{"ok", true}}));
     QVERIFY(busy.settled());
     QCOMPARE(checkout.calls().value(0), (QStringList{"deactivate", "--reason", "launcher-ui"}));
     QCOMPARE(checkout.commands().value(1), QStringLiteral("list")); // the refresh
     QVERIFY(!model.active());
     QVERIFY(!QFileInfo::exists(checkout.path("data/mods/hooks/plan.json")));
     // The refresh does not wipe what the page shows about the restore.
-    QCOMPARE(model.notice(), QStringLiteral("Original files restored; the staged mods were removed."));
-    QVERIFY(model.lastError().isEmpty());
+    QCOMPARE(mensaje(model.notice()), (ModsModel::Mensaje{"modsRestaurado", {}}));
+    QVERIFY(mensaje(model.lastError()).vacio());
 }
 
 void TestModsPreparacion::descartarClearsAnotherProfilesPlan()
@@ -543,13 +685,13 @@ void TestModsPreparacion::descartarClearsAnotherProfilesPlan()
                    R"({"activePlan": {"planId": "p"}, "staging": "/s", "profile": "beta"})");
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
-    QVERIFY(model.descartar());
+    QVERIFY(completar(model, [&] { return model.descartar(); }).value("ok").toBool());
     QVERIFY(busy.settled());
     QCOMPARE(checkout.calls().value(0), (QStringList{"deactivate", "--reason", "launcher-ui"}));
     QFile stateFile(checkout.path("data/mods/state.json"));
     QVERIFY(stateFile.open(QIODevice::ReadOnly));
     QVERIFY(QJsonDocument::fromJson(stateFile.readAll()).object().value("activePlan").isNull());
-    QVERIFY(model.lastError().isEmpty());
+    QVERIFY(mensaje(model.lastError()).vacio());
     QCOMPARE(model.profile(), QStringLiteral("launcher"));
 }
 
@@ -559,11 +701,12 @@ void TestModsPreparacion::descartarFailureStaysVisible()
     checkout.setControl({{"deactivate", QJsonObject{{"stderr", "staging folder in use"}, {"exit", 1}}}});
     ModsModel model(ModsCheckout::aqui());
     BusyWatch busy(model);
-    QVERIFY(!model.descartar());
+    const QVariantMap r = completar(model, [&] { return model.descartar(); });
     QVERIFY(busy.settled());
+    QCOMPARE(r, (QVariantMap{{"ok", false}, {"clave", "modsTextoHerramienta"}, {"detalle", "staging folder in use"}}));
     QCOMPARE(checkout.commands(), (QStringList{"deactivate", "list", "status", "profiles"}));
-    QCOMPARE(model.lastError(), QStringLiteral("staging folder in use"));
-    QVERIFY(model.notice().isEmpty());
+    QCOMPARE(mensaje(model.lastError()), mensaje(r));
+    QVERIFY(mensaje(model.notice()).vacio());
 }
 
 QTEST_GUILESS_MAIN(TestModsPreparacion)

@@ -2,7 +2,8 @@
 // real back-end objects on a checkout whose mod tool is the stand-in, on a private X server.
 // Two archives dropped onto the page (Qt's drag events sent to the window) are installed in
 // one go; a profile created, switched to and deleted with real clicks and typing (xdotool)
-// changes the tool's state on disk.
+// changes the tool's state on disk; PLAY shows the mods being prepared and can be cancelled;
+// a failure of the mod model reaches the error dialog in the window's language.
 #include "installer_backend.h"
 #include "lanzador.h"
 #include "mando.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,7 +47,7 @@ namespace {
 QTemporaryDir *hogar = nullptr;
 QProcess *servidorX = nullptr;
 
-// Every click runs the mod tool synchronously, a few times over: slow on a busy machine.
+// Every click runs the mod tool a few times over: slow on a busy machine.
 constexpr int kEspera = 30000;
 
 QStringList habilitados(const QString &rutaPerfil)
@@ -89,7 +91,8 @@ protected:
         QQuickItem *t = item(QStringLiteral("tostada"));
         return (QStringLiteral("dialog: ") + (d ? d->property("texto").toString() + " / " + d->property("detalle").toString() : QString())
                 + QStringLiteral("; notice: ") + (t ? t->property("texto").toString() : QString())
-                + QStringLiteral("; lastError: ") + modeloMods->lastError())
+                + QStringLiteral("; lastError: ") + modeloMods->lastError().value(QStringLiteral("clave")).toString()
+                + QStringLiteral(" ") + modeloMods->lastError().value(QStringLiteral("detalle")).toString())
             .toUtf8();
     }
 
@@ -170,7 +173,8 @@ protected:
         ESPERAR(pagina()->isVisible(), 15000);
     }
 
-    void cerrar()
+    // The window and its back-end objects go; the checkout stays.
+    void cerrarVentana()
     {
         motor.reset();
         ventana = nullptr;
@@ -178,7 +182,18 @@ protected:
         modeloMods.reset();
         installer.reset();
         lanzador.reset();
+    }
+
+    void cerrar()
+    {
+        cerrarVentana();
         checkout.reset();
+    }
+
+    // The mod model has read the list the page asked for when it was made.
+    void esperarLista(int mods)
+    {
+        ESPERAR2(!modeloMods->busy() && modeloMods->mods().size() == mods, kEspera, QString::fromUtf8(mostrado()));
     }
 
 private slots:
@@ -198,8 +213,12 @@ private slots:
         checkout = std::make_unique<ModsCheckout>();
         checkout->addMod(QStringLiteral("alpha"), {{"name", "Alpha"}});
         checkout->setEnabled(QStringLiteral("launcher"), {QStringLiteral("alpha")});
+        QSettings almacen;
+        almacen.remove(QStringLiteral("ajustes"));
+        almacen.setValue(QStringLiteral("ajustes/minimizarAlJugar"), false);
+        almacen.sync();
         abrir(checkout->root());
-        QCOMPARE(modeloMods->mods().size(), 1);
+        esperarLista(1);
         checkout->clearCalls();
     }
 
@@ -304,6 +323,73 @@ private slots:
         QCOMPARE(perfilActivo(), QStringLiteral("launcher"));
         ESPERAR(!borrar->isEnabled(), 15000);
         ESPERAR_IGUAL(item(QStringLiteral("perfiles"))->property("displayText").toString(), QStringLiteral("launcher"), 15000);
+    }
+
+    // PLAY with a mod enabled: while the tool stages it (held halfway by the stand-in) the window
+    // shows "Preparing mods…" and still takes clicks; Cancel kills the tool's process, the
+    // half-staged plan is removed and no play starts. The same click without the hold starts
+    // the game, so the check for no play above could have seen one.
+    void cancelarPreparacionAlJugar()
+    {
+        checkout->addRuntimeSources();
+        QFile juego(QStringLiteral(KAL_BIN_DIR "/kal-fake-runner"));
+        QVERIFY(juego.open(QIODevice::ReadOnly));
+        checkout->addBuild(checkout->root() + QStringLiteral("/build"), juego.readAll());
+        checkout->addLanguage(QStringLiteral("en"), QStringLiteral("English — USA"));
+        checkout->setControl({{"apply", QJsonObject{{"pause", 600}}}});
+        QSignalSpy jugadas(lanzador.get(), &Lanzador::jugandoCambiado);
+        QObject *dialogo = ventana->findChild<QObject *>(QStringLiteral("dialogoError"));
+        QVERIFY(dialogo);
+
+        clic(buscarVisual(ventana->contentItem(), QStringLiteral("nav0")));
+        ESPERAR(ventana->property("pagina").toInt() == 0, 15000);
+        QQuickItem *capa = item(QStringLiteral("capaPreparando"));
+        QVERIFY(capa);
+        QVERIFY(!capa->isVisible());
+        clic(item(QStringLiteral("botonJugar")));
+        ESPERAR2(capa->isVisible(), kEspera, QString::fromUtf8(mostrado()));
+        QCOMPARE(item(QStringLiteral("textoPreparando"))->property("text").toString(), QStringLiteral("Preparing mods…"));
+        ESPERAR(checkout->commands().contains(QStringLiteral("apply"))
+                    && QFile::exists(checkout->path(QStringLiteral("data/mods/hooks/plan.json"))),
+                kEspera);
+        const qint64 pid = modeloMods->pidHerramienta();
+        QVERIFY(procesoVivo(pid));
+
+        clic(item(QStringLiteral("cancelarPreparacion")));
+        ESPERAR2(!capa->isVisible(), kEspera, QString::fromUtf8(mostrado()));
+        QVERIFY(!procesoVivo(pid));
+        ESPERAR_IGUAL(item(QStringLiteral("tostada"))->property("texto").toString(),
+                      QStringLiteral("Mod preparation was cancelled; the game was not started."), 15000);
+        QVERIFY(entregadoLoPendiente(ventana));
+        QCOMPARE(jugadas.count(), 0);
+        QVERIFY(!lanzador->jugando());
+        QVERIFY(!dialogo->property("opened").toBool());
+        QCOMPARE(checkout->commands().last(), QStringLiteral("deactivate"));
+        QVERIFY(!QFileInfo::exists(checkout->path(QStringLiteral("data/mods/hooks"))));
+
+        checkout->setControl({});
+        QSignalSpy terminados(lanzador.get(), &Lanzador::juegoTerminado);
+        clic(item(QStringLiteral("botonJugar")));
+        ESPERAR2(terminados.count() == 1, 60000, QString::fromUtf8(mostrado()));
+        QVERIFY(jugadas.count() >= 1);
+        QVERIFY(QFile::exists(checkout->path(QStringLiteral("data/mods/hooks/plan.json"))));
+    }
+
+    // A failure of the mod model crosses as a text key and a detail: the window shows both in
+    // its own language. Here an export whose answer cannot be read, in Spanish.
+    void falloEnElIdiomaDeLaVentana()
+    {
+        cerrarVentana();
+        abrir(checkout->root(), QStringLiteral("es"));
+        esperarLista(1);
+        checkout->setControl({{"export", QJsonObject{{"stdout", "[\"x\"]"}}}});
+        QObject *dialogo = ventana->findChild<QObject *>(QStringLiteral("dialogoError"));
+        QVERIFY(dialogo);
+        clic(buscarVisual(pagina(), [](QQuickItem *i) { return i->objectName() == QLatin1String("exportar"); }));
+        ESPERAR2(dialogo->property("opened").toBool(), kEspera, QString::fromUtf8(mostrado()));
+        QCOMPARE(dialogo->property("texto").toString(), QStringLiteral("Error al exportar"));
+        QCOMPARE(dialogo->property("detalle").toString(),
+                 QStringLiteral("No se pudo leer el resultado de la exportación."));
     }
 
 protected:

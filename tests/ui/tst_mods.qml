@@ -4,7 +4,8 @@ import Velkarn
 
 // The Mods page on the real mod model, run against the stand-in mod tool in the test checkout:
 // the batch changes over the shown rows, the profile buttons and the New dialog, the cards and
-// the count, and a failed switch.
+// the count, a failed switch, and the page while the tool runs. The model runs the tool in the
+// background: each action is followed by a wait until it is no longer busy.
 TestCase {
     id: prueba
 
@@ -53,6 +54,11 @@ TestCase {
     function llamadas() {
         return archivosPrueba.leer("tools/mods/calls.jsonl").split("\n")
             .filter(l => l.trim().length > 0).map(l => JSON.parse(l));
+    }
+
+    // Until the model's operation (and whatever the page chains to its end) is over.
+    function esperarModelo() {
+        tryCompare(modeloMods, "busy", false, 60000);
     }
 
     function ordenes(nombres) {
@@ -112,8 +118,11 @@ TestCase {
         escribirMod("gamma", { name: "Gamma Blocked", valid: false });
         archivosPrueba.escribir("data/mods/profiles/launcher.json",
                                 JSON.stringify({ enabled: ["alpha", "gamma"] }));
-        if (modeloMods.profile !== "launcher")
-            modeloMods.cambiarPerfil("launcher");
+        esperarModelo();
+        if (modeloMods.profile !== "launcher") {
+            verify(modeloMods.cambiarPerfil("launcher"));
+            esperarModelo();
+        }
         fallos.clear();
         avisos.clear();
     }
@@ -128,7 +137,8 @@ TestCase {
     function crearPagina() {
         const pagina = createTemporaryObject(componente, prueba);
         verify(pagina);
-        compare(modeloMods.mods.length, 4, modeloMods.lastError);
+        esperarModelo();
+        compare(modeloMods.mods.length, 4, modeloMods.lastError.clave);
         fallos.target = pagina;
         avisos.target = pagina;
         waitForRendering(pagina);
@@ -166,6 +176,7 @@ TestCase {
         compare(pagina.busqueda, fila.busqueda);
         compare(pagina.filtrados.map(m => m.mod), fila.mostrados);
         pulsar(buscar(pagina, fila.boton));
+        esperarModelo();
 
         compare(ordenes(["enable", "disable"]), fila.llamadas);
         compare(habilitados("launcher"), fila.habilitados);
@@ -215,6 +226,7 @@ TestCase {
         copiar.checked = fila.copiar;
         pulsar(buscar(raiz, "aceptarPerfil"));
         tryCompare(campo, "visible", false);
+        esperarModelo();
 
         const nombre = fila.nombre.trim();
         if (!fila.creado) {
@@ -239,6 +251,7 @@ TestCase {
         compare(buscar(pagina, "cuenta").text, Tema.tf("modsCount", fila.creado.length, 4));
 
         pulsar(borrar);
+        esperarModelo();
         compare(fallos.count, 0);
         compare(habilitados(nombre), null);
         compare(modeloMods.profile, "launcher");
@@ -296,6 +309,7 @@ TestCase {
         const pagina = crearPagina();
         const panel = buscar(pagina, "comprobaciones");
         pulsar(buscar(pagina, "comprobar"));
+        esperarModelo();
         if (fila.fallo) {
             compare(avisos.count, 0);
             compare(fallos.count, 1);
@@ -334,6 +348,7 @@ TestCase {
         if (fila.control)
             archivosPrueba.escribir("tools/mods/standin-control.json", JSON.stringify(fila.control));
         pulsar(restaurar);
+        esperarModelo();
         compare(ordenes(["deactivate"]).length, 1);
         compare(modeloMods.active, fila.activo);
         compare(restaurar.enabled, fila.activo);
@@ -364,6 +379,7 @@ TestCase {
         const interruptor = () => buscar(tarjeta(pagina, "beta"), "interruptor");
         compare(interruptor().checked, false);
         pulsar(interruptor());
+        esperarModelo();
         compare(fallos.count, 1);
         compare(fallos.signalArguments[0][0], Tema.t("modsNoChange"));
         verify(fallos.signalArguments[0][1].indexOf("tool refused") >= 0, fallos.signalArguments[0][1]);
@@ -373,8 +389,49 @@ TestCase {
 
         archivosPrueba.borrar("tools/mods/standin-control.json");
         pulsar(interruptor());
+        esperarModelo();
         compare(fallos.count, 1);
         compare(interruptor().checked, true);
         compare(habilitados("launcher"), ["alpha", "beta", "gamma"]);
+    }
+
+    // While the mod tool runs (held in its "list" until the test lets it go) the page says so
+    // and takes no new operation: the actions are disabled, a click on them starts nothing, and
+    // a drop is turned away with a notice. When the run ends the page is free again.
+    function test_ocupado() {
+        const pagina = crearPagina();
+        archivosPrueba.borrar("tools/mods/go");
+        archivosPrueba.escribir("tools/mods/standin-control.json",
+                                JSON.stringify({ list: { waitFile: "tools/mods/go" } }));
+        const trabajando = buscar(pagina, "trabajando");
+        compare(trabajando.visible, false);
+        pulsar(buscar(pagina, "refrescar"));
+        verify(modeloMods.busy);
+        // The tool has started and waits.
+        tryVerify(() => llamadas().length > 0, 60000);
+        tryCompare(trabajando, "visible", true);
+        compare(trabajando.text, Tema.t("modsTrabajando"));
+        for (const nombre of ["refrescar", "comprobar", "importar", "activarTodos", "desactivarTodos",
+                              "perfilNuevo", "perfiles"])
+            compare(buscar(pagina, nombre).enabled, false, nombre);
+        compare(buscar(tarjeta(pagina, "beta"), "interruptor").enabled, false);
+        compare(buscar(tarjeta(pagina, "alpha"), "exportar").enabled, false);
+        mouseClick(buscar(pagina, "comprobar"));
+        mouseClick(buscar(tarjeta(pagina, "beta"), "interruptor"));
+        pagina.instalarSoltados(["file://" + archivosPrueba.escribir("fuera/otro.zip", "zip")]);
+        compare(avisos.count, 1);
+        compare(avisos.signalArguments[0][0], Tema.t("modsOcupado"));
+        compare(llamadas().map(c => c[0]), ["list"]);
+
+        archivosPrueba.escribir("tools/mods/go", "");
+        esperarModelo();
+        archivosPrueba.borrar("tools/mods/standin-control.json");
+        archivosPrueba.borrar("tools/mods/go");
+        compare(trabajando.visible, false);
+        compare(buscar(pagina, "comprobar").enabled, true);
+        compare(llamadas().map(c => c[0]), ["list", "status", "profiles"]);
+        compare(habilitados("launcher"), ["alpha", "gamma"]);
+        compare(archivosPrueba.leer("data/mods/mods/otro.zip"), "");
+        compare(fallos.count, 0);
     }
 }

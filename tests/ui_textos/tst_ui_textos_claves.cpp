@@ -50,9 +50,10 @@ const QStringList kOrigenes = {QStringLiteral("auto"), QStringLiteral("F1"),
 // followed by "+" is the prefix of a run-time key, not a key.
 const QRegularExpression kLlamadaQml(
     QStringLiteral("(?:\\bTema\\.tf?|\\btexto)\\(\\s*[\"']([A-Za-z_][A-Za-z0-9_]*)[\"']\\s*[,)]"));
-// Keys the back-end hands to the interface through its error signals.
+// Keys the back-end hands to the interface: through its error signals, and as the mod model's
+// texts (a Mensaje made of a key and a detail).
 const QRegularExpression kErrorCpp(QStringLiteral(
-    "\\b(?:emit|Q_EMIT)\\s+(?:[A-Za-z_]\\w*(?:->|\\.))?error\\(\\s*(?:(?:QStringLiteral|QLatin1String|QString)\\(\\s*)?u?\"([A-Za-z_][A-Za-z0-9_]*)\"\\s*[,)]"));
+    "(?:\\b(?:emit|Q_EMIT)\\s+(?:[A-Za-z_]\\w*(?:->|\\.))?error\\(|\\bMensaje\\s*\\{)\\s*(?:(?:QStringLiteral|QLatin1String|QString)\\(\\s*)?u?\"([A-Za-z_][A-Za-z0-9_]*)\"\\s*[,)}]"));
 
 // The keys that a source text looks up by literal.
 QSet<QString> clavesDeFuente(const QString &texto, bool cpp)
@@ -228,6 +229,10 @@ private slots:
         QTest::newRow("emit on another object")
             << "Q_EMIT lanzador->error(QStringLiteral(\"diagnosticsError\"), detalle);" << true
             << QStringList{"diagnosticsError"};
+        QTest::newRow("mod model's text")
+            << "m_notice = Mensaje{QStringLiteral(\"modsPreparados\"), QString::number(n)};\n"
+               "fallido(Mensaje{QStringLiteral(\"modsSinStaging\"), {}}, sinEntorno());" << true
+            << QStringList{"modsPreparados", "modsSinStaging"};
         QTest::newRow("English message is no key")
             << "emit error(QStringLiteral(\"Could not start\"), QString());" << true << QStringList{};
     }

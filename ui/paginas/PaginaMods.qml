@@ -1,7 +1,8 @@
 // The Mods page: the texture-pack folder, mod profiles, the search with Enable all / Disable
 // all over the shown mods, the staging status, the actions (refresh, open, check, import,
 // restore), one card per shown mod, the plan's checks, and installing by dropping archives or
-// folders onto the page. Every model call that fails is reported through `fallo`.
+// folders onto the page. The model's operations end with its `terminado` signal; every one that
+// fails is reported through `fallo`, with the model's key and detail as the detail.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
@@ -29,6 +30,11 @@ Item {
                                   .toLowerCase().indexOf(q) >= 0);
     }
     readonly property string perfilActual: modelo ? (modelo.profile || "launcher") : "launcher"
+    // The profile being created, switched to once the model has made it.
+    property string perfilCreado: ""
+    // The list is asked for when the page is made; when the tool is taken then (a play started
+    // at once prepares its mods first), at the end of that operation.
+    property bool listaPedida: false
 
     signal aviso(string texto)
     signal fallo(string texto, string detalle)
@@ -69,107 +75,150 @@ Item {
 
     Component.onCompleted: {
         if (modelo)
-            modelo.refresh();
+            listaPedida = modelo.refresh();
     }
 
-    // Enable all / Disable all over the shown mods; enabling skips the blocked ones.
+    // The model's operations run the mod tool in the background and end with `terminado`;
+    // asked for while one runs, they are refused (the actions are disabled meanwhile).
     function cambiarTodos(on) {
         const keys = filtrados.filter(m => !on || m.valid).map(m => m.key);
         if (keys.length === 0 || !modelo)
             return;
-        if (!modelo.setEnabledBatch(keys, on)) {
-            fallo(Tema.t("modsNoChange"), modelo.lastError);
-            modelo.refresh();
-        }
+        modelo.setEnabledBatch(keys, on);
     }
 
     function cambiarMod(key, on) {
-        if (!modelo.setEnabled(key, on)) {
-            fallo(Tema.t("modsNoChange"), modelo.lastError);
-            modelo.refresh();
-        }
+        modelo.setEnabled(key, on);
     }
 
     function exportarMod(key) {
-        const r = modelo.exportar(key);
-        if (r.ok)
-            aviso(Tema.tf("modsExportDone", r.path));
-        else
-            fallo(Tema.t("modsExportFailed"), r.message || "");
+        modelo.exportar(key);
     }
 
     function cambiarPerfil(nombre) {
         if (!modelo || nombre === modelo.profile)
             return;
-        const r = modelo.cambiarPerfil(nombre);
-        if (!r.ok)
-            fallo(Tema.t("modsProfileNew"), r.message || "");
+        modelo.cambiarPerfil(nombre);
     }
 
     function crearPerfil(nombre, copiar) {
         const limpio = nombre.trim();
         if (limpio.length === 0)
             return;
-        const r = modelo.crearPerfil(limpio, copiar ? modelo.profile : "");
-        if (!r.ok) {
-            fallo(Tema.t("modsProfileNew"), r.message || "");
-            return;
-        }
-        const c = modelo.cambiarPerfil(limpio);
-        if (!c.ok)
-            fallo(Tema.t("modsProfileNew"), c.message || "");
+        if (modelo.crearPerfil(limpio, copiar ? modelo.profile : ""))
+            perfilCreado = limpio;
     }
 
     function borrarPerfil() {
         if (perfilActual === "launcher")
             return;
-        const r = modelo.borrarPerfil(modelo.profile);
-        if (!r.ok) {
-            fallo(Tema.t("modsProfileDelete"), r.message || "");
-            return;
-        }
-        // The model moves to "launcher" without reading its selection: read it, so the switches
-        // and the count are not those of the deleted profile.
-        modelo.refresh();
+        modelo.borrarPerfil(modelo.profile);
     }
 
     function comprobar() {
-        const r = modelo.analizar();
-        if (r.ok)
-            aviso(Tema.tf("modsCheckResult", r.mods, r.diagnostics));
-        else
-            fallo(Tema.t("modsError"), r.error || "");
+        modelo.analizar();
     }
 
     function importarCarpeta(carpeta) {
-        const r = modelo.importar(carpeta, reemplazar.checked);
-        if (r.ok) {
-            aviso(Tema.t("modsImportDone"));
-            modelo.refresh();
-        } else {
-            fallo(Tema.t("modsImportFailed"), r.message || "");
-        }
+        modelo.importar(carpeta, reemplazar.checked);
     }
 
     function restaurar() {
-        if (modelo.descartar())
-            aviso(Tema.t("modsRestoreDone"));
-        else
-            fallo(Tema.t("modsRestoreFailed"), modelo.lastError);
+        modelo.descartar();
     }
 
-    // Installs everything dropped at once: every URL's path in one call.
+    // Installs everything dropped at once: every URL's path in one call. A drop while the mod
+    // tool is busy is not kept: the player is told to try again.
     function instalarSoltados(urls) {
         const rutas = [];
         for (let i = 0; i < urls.length; ++i)
             rutas.push(lanzador.rutaDesdeUrl(urls[i]));
         if (rutas.length === 0)
             return;
-        const r = modelo.importarArchivos(rutas);
-        if (r.ok)
-            aviso(Tema.tf("modsDropInstalled", r.installed));
-        else
-            fallo(Tema.t("modsImportFailed"), r.message || "");
+        if (!modelo.importarArchivos(rutas))
+            aviso(Tema.t("modsOcupado"));
+    }
+
+    // The model's text for a failure: its key filled with its detail.
+    function detalle(r) {
+        return r.clave ? Tema.tf(r.clave, r.detalle) : "";
+    }
+
+    // The end of an operation this page asks for: the notice or the error dialog, and what
+    // follows (the switch to a created profile, a fresh list after a refused change).
+    function terminado(operacion, r) {
+        switch (operacion) {
+        case "setEnabled":
+        case "setEnabledBatch":
+            if (!r.ok) {
+                fallo(Tema.t("modsNoChange"), detalle(r));
+                modelo.refresh();
+            }
+            break;
+        case "exportar":
+            if (r.ok)
+                aviso(Tema.tf("modsExportDone", r.path));
+            else
+                fallo(Tema.t("modsExportFailed"), detalle(r));
+            break;
+        case "cambiarPerfil":
+            if (!r.ok)
+                fallo(Tema.t("modsProfileNew"), detalle(r));
+            break;
+        case "crearPerfil": {
+            const nombre = perfilCreado;
+            perfilCreado = "";
+            if (!r.ok)
+                fallo(Tema.t("modsProfileNew"), detalle(r));
+            else if (nombre.length > 0)
+                modelo.cambiarPerfil(nombre);
+            break;
+        }
+        case "borrarPerfil":
+            if (!r.ok)
+                fallo(Tema.t("modsProfileDelete"), detalle(r));
+            else
+                // The model moves to "launcher" without reading its selection: read it, so the
+                // switches and the count are not those of the deleted profile.
+                modelo.refresh();
+            break;
+        case "analizar":
+            if (r.ok)
+                aviso(Tema.tf("modsCheckResult", r.mods, r.diagnostics));
+            else
+                fallo(Tema.t("modsError"), detalle(r));
+            break;
+        case "importar":
+            if (r.ok) {
+                aviso(Tema.t("modsImportDone"));
+                modelo.refresh();
+            } else {
+                fallo(Tema.t("modsImportFailed"), detalle(r));
+            }
+            break;
+        case "importarArchivos":
+            if (r.ok)
+                aviso(Tema.tf("modsDropInstalled", r.installed));
+            else
+                fallo(Tema.t("modsImportFailed"), detalle(r));
+            break;
+        case "descartar":
+            if (r.ok)
+                aviso(Tema.t("modsRestoreDone"));
+            else
+                fallo(Tema.t("modsRestoreFailed"), detalle(r));
+            break;
+        }
+        if (!listaPedida && !modelo.busy)
+            listaPedida = modelo.refresh();
+    }
+
+    Connections {
+        target: pagina.modelo
+
+        function onTerminado(operacion, resultado) {
+            pagina.terminado(operacion, resultado);
+        }
     }
 
     FolderDialog {
@@ -331,6 +380,7 @@ Item {
                     width: 180
                     opciones: (pagina.modelo ? pagina.modelo.profiles : []).map(p => ({ texto: p.name, valor: p.name }))
                     valor: pagina.perfilActual
+                    enabled: !pagina.ocupado
                     onElegido: (v) => pagina.cambiarPerfil(v)
                 }
                 BotonSecundario {
@@ -428,6 +478,13 @@ Item {
                         color: Tema.aviso
                         font.pixelSize: 13
                     }
+                    Text {
+                        objectName: "trabajando"
+                        visible: pagina.ocupado
+                        text: Tema.t("modsTrabajando")
+                        color: Tema.aviso
+                        font.pixelSize: 13
+                    }
                 }
             }
 
@@ -456,6 +513,7 @@ Item {
                 Row {
                     spacing: 10
                     BotonSecundario {
+                        objectName: "refrescar"
                         text: Tema.t("modsRefresh")
                         enabled: !pagina.ocupado
                         onClicked: pagina.modelo.refresh()
@@ -471,6 +529,7 @@ Item {
                         onClicked: pagina.comprobar()
                     }
                     BotonSecundario {
+                        objectName: "importar"
                         text: Tema.t("modsImport")
                         enabled: !pagina.ocupado
                         onClicked: dialogoImportar.open()
@@ -565,12 +624,13 @@ Item {
             Text {
                 objectName: "mensaje"
                 width: parent.width
-                readonly property string error: pagina.modelo ? pagina.modelo.lastError : ""
-                readonly property string nota: pagina.modelo ? pagina.modelo.notice : ""
+                readonly property var error: pagina.modelo ? pagina.modelo.lastError : ({})
+                readonly property var nota: pagina.modelo ? pagina.modelo.notice : ({})
                 visible: text.length > 0
-                text: error.length > 0 ? error : nota
+                text: error.clave ? Tema.tf(error.clave, error.detalle)
+                                  : nota.clave ? Tema.tf(nota.clave, nota.detalle) : ""
                 textFormat: Text.PlainText
-                color: error.length > 0 ? Tema.mal : Tema.textoTenue
+                color: error.clave ? Tema.mal : Tema.textoTenue
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }

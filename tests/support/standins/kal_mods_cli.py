@@ -17,12 +17,16 @@ object form also names the mod: {"value": text, "mod": id}).
 
 Every run appends its arguments as one JSON line to tools/mods/calls.jsonl. A test chooses
 misbehaviour in tools/mods/standin-control.json, keyed by command:
-  {"<command>": {"sleep": seconds, "stderr": text, "stdout": text, "exit": code}}
-"sleep" waits first; "stderr" is printed; when "stdout" or "exit" is given the command prints
+  {"<command>": {"sleep": seconds, "waitFile": path, "stderr": text, "stdout": text, "exit": code}}
+"sleep" waits first; "waitFile" (a path below the checkout) waits until that file exists, so a
+test holds the tool in its run for as long as it likes; "stderr" is printed; when "stdout" or "exit" is given the command prints
 that text and exits with that code (default 0) without doing its work. Besides:
   {"plan": {"extra": {...}}}            keys merged into every plan object (plan and apply)
   {"apply": {"planId": value}}          hooks/plan.json gets this plan id instead
   {"apply": {"noStaging": true}}        apply leaves no staged plan in state.json
+  {"apply": {"pause": seconds}}         apply waits after writing the hooks and the staging
+                                        folder, before state.json names the plan: a run
+                                        stopped there leaves a half-staged plan behind
 """
 
 import argparse
@@ -318,6 +322,8 @@ def cmd_apply(a):
     with open(HOOKS / "vfs-overrides.tsv", "w", encoding="utf-8") as f:
         for path in sorted(plan["vfs"]):
             f.write(f"{path}\t{staging / 'vfs' / path}\n")
+    if behaviour.get("pause"):
+        time.sleep(float(behaviour["pause"]))
     if behaviour.get("noStaging"):
         write_json(STATE, {"activePlan": None, "staging": "", "profile": ""})
         return
@@ -415,6 +421,10 @@ def main(argv):
     behaviour = control().get(args.command, {})
     if behaviour.get("sleep"):
         time.sleep(float(behaviour["sleep"]))
+    if behaviour.get("waitFile"):
+        gate = ROOT / behaviour["waitFile"]
+        while not gate.exists():
+            time.sleep(0.05)
     if behaviour.get("stderr"):
         sys.stderr.write(behaviour["stderr"] + "\n")
     if "stdout" in behaviour or "exit" in behaviour:
