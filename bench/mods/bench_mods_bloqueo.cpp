@@ -113,7 +113,7 @@ int main(int argc, char **argv)
     checkout.setControl({{"list", lento}, {"status", lento}, {"profiles", lento}, {"plan", lento},
                          {"apply", lento}});
 
-    ModsModel model(nullptr);
+    ModsModel model(ModsCheckout::aqui());
     if (!model.pythonReady()) {
         std::fprintf(stderr, "no Python interpreter\n");
         return 1;

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "entrada_real.h"
 #include "esperar.h"
+#include "ventana_prueba.h"
 #include "private_display.h"
 #include "variante.h"
 
@@ -77,30 +78,20 @@ public:
     }
 
 protected:
-    QQuickItem *item(const QString &nombre) const
-    {
-        return buscarVisual(ventana->contentItem(),
-                            [&](QQuickItem *i) { return i->objectName() == nombre; });
-    }
+    QQuickItem *item(const QString &nombre) const { return v.item(nombre); }
     QQuickItem *pagina() const { return item(QStringLiteral("paginaMods")); }
 
     // What the window is showing, for failure messages: the error dialog and the notice.
     QByteArray mostrado() const
     {
-        QObject *d = ventana->findChild<QObject *>(QStringLiteral("dialogoError"));
-        QQuickItem *t = item(QStringLiteral("tostada"));
-        return (QStringLiteral("dialog: ") + (d ? d->property("texto").toString() + " / " + d->property("detalle").toString() : QString())
-                + QStringLiteral("; notice: ") + (t ? t->property("texto").toString() : QString())
-                + QStringLiteral("; lastError: ") + modeloMods->lastError().value(QStringLiteral("clave")).toString()
-                + QStringLiteral(" ") + modeloMods->lastError().value(QStringLiteral("detalle")).toString())
+        if (!v.ventana())
+            return {};
+        return v.mostrado() + (QStringLiteral("; lastError: ") + v.modeloMods()->lastError().value(QStringLiteral("clave")).toString()
+                + QStringLiteral(" ") + v.modeloMods()->lastError().value(QStringLiteral("detalle")).toString())
             .toUtf8();
     }
 
-    void xdotool(const QStringList &args)
-    {
-        const QString fallo = ejecutarXdotool(args);
-        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
-    }
+    void xdotool(const QStringList &args) { v.xdotool(args); }
 
     // A real click in the middle of an item: the pointer moves there and presses.
     void clic(QQuickItem *destino)
@@ -151,24 +142,17 @@ protected:
         ESPERAR_IGUAL(campo->property("text").toString(), nombre, 15000);
         clic(item(QStringLiteral("aceptarPerfil")));
         ESPERAR(!campo->isVisible(), kEspera);
-        ESPERAR2(modeloMods->profile() == nombre, kEspera, QString::fromUtf8(mostrado()));
+        ESPERAR2(v.modeloMods()->profile() == nombre, kEspera, QString::fromUtf8(mostrado()));
     }
 
     // The window on `raiz`, opened on the Mods page.
     void abrir(const QString &raiz, const QString &idioma = QStringLiteral("en"))
     {
-        lanzador = std::make_unique<Lanzador>();
-        installer = std::make_unique<InstallerBackend>(raiz);
-        modeloMods = std::make_unique<ModsModel>(installer->checkout());
-        mando = std::make_unique<Mando>();
-        QVERIFY(modeloMods->pythonReady());
-        motor = std::make_unique<QQmlApplicationEngine>();
-        ventana = cargarVentanaLanzador(*motor, lanzador.get(), installer.get(), modeloMods.get(), mando.get(),
-                                        9, idioma);
-        QVERIFY(ventana);
-        ventana->setPosition(0, 0);
-        QVERIFY(QTest::qWaitForWindowExposed(ventana));
-        QCOMPARE(ventana->property("pagina").toInt(), 9);
+        v.abrir(raiz, 9, idioma);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(v.modeloMods()->pythonReady());
+        QCOMPARE(v.pagina(), 9);
         QVERIFY(pagina());
         ESPERAR(pagina()->isVisible(), 15000);
     }
@@ -176,12 +160,7 @@ protected:
     // The window and its back-end objects go; the checkout stays.
     void cerrarVentana()
     {
-        motor.reset();
-        ventana = nullptr;
-        mando.reset();
-        modeloMods.reset();
-        installer.reset();
-        lanzador.reset();
+        v.cerrar();
     }
 
     void cerrar()
@@ -193,16 +172,13 @@ protected:
     // The mod model has read the list the page asked for when it was made.
     void esperarLista(int mods)
     {
-        ESPERAR2(!modeloMods->busy() && modeloMods->mods().size() == mods, kEspera, QString::fromUtf8(mostrado()));
+        ESPERAR2(!v.modeloMods()->busy() && v.modeloMods()->mods().size() == mods, kEspera, QString::fromUtf8(mostrado()));
     }
 
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
-        QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        VentanaPrueba::identidad();
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
     }
 
@@ -252,16 +228,16 @@ private slots:
         datos.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
         const QPoint punto = pagina()->mapToScene(QPointF(pagina()->width() / 2, pagina()->height() / 2)).toPoint();
         QDragEnterEvent entrar(punto, Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(ventana, &entrar);
+        QCoreApplication::sendEvent(v.ventana(), &entrar);
         QVERIFY(entrar.isAccepted());
         QDragMoveEvent mover(punto + QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(ventana, &mover);
+        QCoreApplication::sendEvent(v.ventana(), &mover);
         QVERIFY(mover.isAccepted());
         ESPERAR(capa->isVisible(), 15000);
         QVERIFY(pagina()->property("arrastrando").toBool());
 
         QDropEvent soltar(QPointF(punto + QPoint(5, 5)), Qt::CopyAction | Qt::MoveAction, &datos, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(ventana, &soltar);
+        QCoreApplication::sendEvent(v.ventana(), &soltar);
         QVERIFY(soltar.isAccepted());
         QCOMPARE(soltar.dropAction(), Qt::CopyAction);
 
@@ -273,7 +249,7 @@ private slots:
         QVERIFY(QFile::exists(checkout->path(QStringLiteral("data/mods/mods/drop-one.zip"))));
         QVERIFY(QFile::exists(checkout->path(QStringLiteral("data/mods/mods/drop-two.zip"))));
         QStringList ids;
-        for (const QVariant &m : modeloMods->mods())
+        for (const QVariant &m : v.modeloMods()->mods())
             ids << m.toMap().value(QStringLiteral("mod")).toString();
         QCOMPARE(ids, (QStringList{QStringLiteral("alpha"), QStringLiteral("drop-one"), QStringLiteral("drop-two")}));
         ESPERAR_IGUAL(item(QStringLiteral("tarjetas"))->property("count").toInt(), 3, 15000);
@@ -306,20 +282,20 @@ private slots:
         QVERIFY(lista);
         ESPERAR(lista->property("opened").toBool(), 15000);
         QQuickItem *entrada = nullptr;
-        ESPERAR((entrada = buscarVisual(ventana->contentItem(), [](QQuickItem *i) {
+        ESPERAR((entrada = buscarVisual(v.ventana()->contentItem(), [](QQuickItem *i) {
                      return i->inherits("QQuickItemDelegate") && i->isVisible()
                             && i->property("modelData").toMap().value(QStringLiteral("texto")).toString()
                                    == QLatin1String("uno");
                  })),
                 15000);
         clic(entrada);
-        ESPERAR2(modeloMods->profile() == QLatin1String("uno"), kEspera, QString::fromUtf8(mostrado()));
+        ESPERAR2(v.modeloMods()->profile() == QLatin1String("uno"), kEspera, QString::fromUtf8(mostrado()));
         QCOMPARE(perfilActivo(), QStringLiteral("uno"));
 
         clic(borrar);
         ESPERAR2(!QFile::exists(rutaPerfil(QStringLiteral("uno"))), kEspera, QString::fromUtf8(mostrado()));
         QVERIFY(QFile::exists(rutaPerfil(QStringLiteral("dos"))));
-        ESPERAR_IGUAL(modeloMods->profile(), QStringLiteral("launcher"), 15000);
+        ESPERAR_IGUAL(v.modeloMods()->profile(), QStringLiteral("launcher"), 15000);
         QCOMPARE(perfilActivo(), QStringLiteral("launcher"));
         ESPERAR(!borrar->isEnabled(), 15000);
         ESPERAR_IGUAL(item(QStringLiteral("perfiles"))->property("displayText").toString(), QStringLiteral("launcher"), 15000);
@@ -337,12 +313,16 @@ private slots:
         checkout->addBuild(checkout->root() + QStringLiteral("/build"), juego.readAll());
         checkout->addLanguage(QStringLiteral("en"), QStringLiteral("English — USA"));
         checkout->setControl({{"apply", QJsonObject{{"pause", 600}}}});
-        QSignalSpy jugadas(lanzador.get(), &Lanzador::jugandoCambiado);
-        QObject *dialogo = ventana->findChild<QObject *>(QStringLiteral("dialogoError"));
+        // The window reads the installation again, as it does when the player comes back to it.
+        QSignalSpy leido(v.installer(), &InstallerBackend::buildStateRead);
+        v.installer()->refreshState();
+        ESPERAR(leido.size() >= 1 && v.installer()->languagesState().size() == 1, kEspera);
+        QSignalSpy jugadas(v.lanzador(), &Lanzador::jugandoCambiado);
+        QObject *dialogo = v.ventana()->findChild<QObject *>(QStringLiteral("dialogoError"));
         QVERIFY(dialogo);
 
-        clic(buscarVisual(ventana->contentItem(), QStringLiteral("nav0")));
-        ESPERAR(ventana->property("pagina").toInt() == 0, 15000);
+        clic(buscarVisual(v.ventana()->contentItem(), QStringLiteral("nav0")));
+        ESPERAR(v.ventana()->property("pagina").toInt() == 0, 15000);
         QQuickItem *capa = item(QStringLiteral("capaPreparando"));
         QVERIFY(capa);
         QVERIFY(!capa->isVisible());
@@ -352,7 +332,7 @@ private slots:
         ESPERAR(checkout->commands().contains(QStringLiteral("apply"))
                     && QFile::exists(checkout->path(QStringLiteral("data/mods/hooks/plan.json"))),
                 kEspera);
-        const qint64 pid = modeloMods->pidHerramienta();
+        const qint64 pid = v.modeloMods()->pidHerramienta();
         QVERIFY(procesoVivo(pid));
 
         clic(item(QStringLiteral("cancelarPreparacion")));
@@ -360,15 +340,15 @@ private slots:
         QVERIFY(!procesoVivo(pid));
         ESPERAR_IGUAL(item(QStringLiteral("tostada"))->property("texto").toString(),
                       QStringLiteral("Mod preparation was cancelled; the game was not started."), 15000);
-        QVERIFY(entregadoLoPendiente(ventana));
+        QVERIFY(entregadoLoPendiente(v.ventana()));
         QCOMPARE(jugadas.count(), 0);
-        QVERIFY(!lanzador->jugando());
+        QVERIFY(!v.lanzador()->jugando());
         QVERIFY(!dialogo->property("opened").toBool());
         QCOMPARE(checkout->commands().last(), QStringLiteral("deactivate"));
         QVERIFY(!QFileInfo::exists(checkout->path(QStringLiteral("data/mods/hooks"))));
 
         checkout->setControl({});
-        QSignalSpy terminados(lanzador.get(), &Lanzador::juegoTerminado);
+        QSignalSpy terminados(v.lanzador(), &Lanzador::juegoTerminado);
         clic(item(QStringLiteral("botonJugar")));
         ESPERAR2(terminados.count() == 1, 60000, QString::fromUtf8(mostrado()));
         QVERIFY(jugadas.count() >= 1);
@@ -383,7 +363,7 @@ private slots:
         abrir(checkout->root(), QStringLiteral("es"));
         esperarLista(1);
         checkout->setControl({{"export", QJsonObject{{"stdout", "[\"x\"]"}}}});
-        QObject *dialogo = ventana->findChild<QObject *>(QStringLiteral("dialogoError"));
+        QObject *dialogo = v.ventana()->findChild<QObject *>(QStringLiteral("dialogoError"));
         QVERIFY(dialogo);
         clic(buscarVisual(pagina(), [](QQuickItem *i) { return i->objectName() == QLatin1String("exportar"); }));
         ESPERAR2(dialogo->property("opened").toBool(), kEspera, QString::fromUtf8(mostrado()));
@@ -395,12 +375,7 @@ private slots:
 protected:
     QTemporaryDir fuera;
     std::unique_ptr<ModsCheckout> checkout;
-    std::unique_ptr<Lanzador> lanzador;
-    std::unique_ptr<InstallerBackend> installer;
-    std::unique_ptr<ModsModel> modeloMods;
-    std::unique_ptr<Mando> mando;
-    std::unique_ptr<QQmlApplicationEngine> motor;
-    QQuickWindow *ventana = nullptr;
+    VentanaPrueba v;
 };
 
 // Not a test: the picture of the page that scripts/capture-mods.sh asks for, in a program run
@@ -419,7 +394,7 @@ private slots:
         abrir(qEnvironmentVariable("KAL_CAPTURA_CHECKOUT"), qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en")));
         if (QTest::currentTestFailed())
             return;
-        ventana->resize(1400, 990);
+        v.ventana()->resize(1400, 990);
         clic(item(QStringLiteral("comprobar")));
         ESPERAR2(item(QStringLiteral("comprobaciones"))->isVisible(), kEspera, QString::fromUtf8(mostrado()));
         // The pointer off the buttons, the page scrolled to its end, the notice fully shown.
@@ -431,7 +406,7 @@ private slots:
         desplazable->setProperty("contentY", std::max(0.0, desplazable->property("contentHeight").toDouble()
                                                                - desplazable->height()));
         ESPERAR(item(QStringLiteral("tostada"))->opacity() > 0.99, 15000);
-        QVERIFY(ventana->grabWindow().save(png));
+        QVERIFY(v.ventana()->grabWindow().save(png));
     }
 };
 

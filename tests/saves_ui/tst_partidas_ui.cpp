@@ -6,6 +6,7 @@
 // "load.request", and while the game runs Save and Use are off and Load only queues the slot for
 // the running game. A play that breaks the card ends with the offer to bring back the copy made
 // before it. With KAL_CAPTURA_PARTIDAS set, the program instead saves pictures of the page.
+#include "ventana_prueba.h"
 #include "card_image.h"
 #include "esperar.h"
 #include "lanzador.h"
@@ -38,29 +39,9 @@ QTemporaryDir *hogar = nullptr;
 constexpr int kEspera = 30000;
 const char kJuego[] = "BASLUS-21000KAL";
 
-QByteArray leer(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool escribir(const QString &ruta, const QByteArray &contenido)
-{
-    QDir().mkpath(QFileInfo(ruta).path());
-    QFile f(ruta);
-    return f.open(QIODevice::WriteOnly) && f.write(contenido) == contenido.size();
-}
-
 bool esperarA(const std::function<bool()> &condicion, int ms = kEspera)
 {
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!condicion()) {
-        if (reloj.elapsed() > ms)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return QTest::qWaitFor(condicion, ms);
 }
 
 CardImage::Save partida(int record, int file, int number, float seconds, const std::string &label)
@@ -278,13 +259,13 @@ private slots:
 
         // The game folder: the executable, its card with two saves, their names and pictures.
         elf = tmp.filePath("game/SCUS_973.99");
-        QVERIFY(escribir(elf, QByteArray("\x7F" "ELF", 4) + QByteArray(64, 'x')));
+        QVERIFY(escribirArchivo(elf, QByteArray("\x7F" "ELF", 4) + QByteArray(64, 'x')));
         CardImage tarjeta;
         tarjeta.addGame(kJuego, {partida(0, 0, 1, 3725.0f, "uno"), partida(2, 1, 2, 60.0f, "dos")});
         QVERIFY(tarjeta.save(tmp.filePath("game/Mcd001.ps2").toStdString(), true));
-        QVERIFY(escribir(tmp.filePath("game/.kal-save-slots/directory"), QByteArray(kJuego) + "\n"));
-        QVERIFY(escribir(tmp.filePath("game/.kal-save-slots/1.name"), "The Gate of Ashes\n"));
-        QVERIFY(escribir(tmp.filePath("game/.kal-save-slots/2.name"), "Ember Wastes\n"));
+        QVERIFY(escribirArchivo(tmp.filePath("game/.kal-save-slots/directory"), QByteArray(kJuego) + "\n"));
+        QVERIFY(escribirArchivo(tmp.filePath("game/.kal-save-slots/1.name"), "The Gate of Ashes\n"));
+        QVERIFY(escribirArchivo(tmp.filePath("game/.kal-save-slots/2.name"), "Ember Wastes\n"));
         for (int n : {1, 2}) {
             QImage imagen(128, 80, QImage::Format_RGB32);
             imagen.fill(n == 1 ? Qt::darkRed : Qt::darkBlue);
@@ -367,8 +348,8 @@ private slots:
         QCOMPARE(copias().size(), 2);
         QVERIFY(origenes().contains("import"));
         // Neither a short file nor 8 MB that the card reader does not read as a card.
-        QVERIFY(escribir(tmp.filePath("import/corta.ps2"), QByteArray(1000, 'x')));
-        QVERIFY(escribir(tmp.filePath("import/basura.ps2"), QByteArray(8650752, 'x')));
+        QVERIFY(escribirArchivo(tmp.filePath("import/corta.ps2"), QByteArray(1000, 'x')));
+        QVERIFY(escribirArchivo(tmp.filePath("import/basura.ps2"), QByteArray(8650752, 'x')));
         for (const char *nombre : {"import/corta.ps2", "import/basura.ps2"}) {
             QVERIFY(QMetaObject::invokeMethod(pagina, "importar", Q_ARG(QVariant, tmp.filePath(nombre))));
             QCOMPARE(avisos.last().at(0).toString(),
@@ -381,7 +362,7 @@ private slots:
         for (const QVariant &c : copias())
             if (c.toMap().value("origen") == "import")
                 importada = c.toMap().value("nombre").toString();
-        const QByteArray tarjetaAntes = leer(tmp.filePath("game/Mcd001.ps2"));
+        const QByteArray tarjetaAntes = leerArchivo(tmp.filePath("game/Mcd001.ps2"));
         pulsar(item("usar", filaCopia(importada)));
         QVERIFY(abierto("confirmarUsar"));
         // The copy's saves beside the current card's, read by the card reader.
@@ -393,14 +374,14 @@ private slots:
         QCOMPARE(confirmar->property("text").toString(), QStringLiteral("Use"));
         pulsar(confirmar);
         QCOMPARE(avisos.last().at(0).toString(), QStringLiteral("Card restored: start the game and load."));
-        QVERIFY(leer(tmp.filePath("game/Mcd001.ps2")) == leer(archivo));
+        QVERIFY(leerArchivo(tmp.filePath("game/Mcd001.ps2")) == leerArchivo(archivo));
         // The former card is kept first as a backup copy named after the copy put in its place.
         QVariantMap respaldo;
         for (const QVariant &c : copias())
             if (c.toMap().value("origen") == "backup")
                 respaldo = c.toMap();
         QCOMPARE(respaldo.value("etiqueta").toString(), "before " + importada);
-        QVERIFY(leer(respaldo.value("ruta").toString() + "/Mcd001.ps2") == tarjetaAntes);
+        QVERIFY(leerArchivo(respaldo.value("ruta").toString() + "/Mcd001.ps2") == tarjetaAntes);
         QVERIFY(filaCopia(respaldo.value("nombre").toString()));
         // The saves follow the card now in use: the imported card's one save, in slot 2.
         QCOMPARE(guardadas().size(), 1);
@@ -422,10 +403,10 @@ private slots:
     // shown as such and cannot be used; the card stays as it was.
     void usarRechazaLoQueNoEsTarjeta()
     {
-        QVERIFY(escribir(carpeta + "/20240101-000000/Mcd001.ps2", QByteArray(8650752, 'z')));
-        QVERIFY(escribir(carpeta + "/20240101-000000/save.json", "{\"source\": \"auto\"}"));
+        QVERIFY(escribirArchivo(carpeta + "/20240101-000000/Mcd001.ps2", QByteArray(8650752, 'z')));
+        QVERIFY(escribirArchivo(carpeta + "/20240101-000000/save.json", "{\"source\": \"auto\"}"));
         QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
-        const QByteArray antes = leer(tmp.filePath("game/Mcd001.ps2"));
+        const QByteArray antes = leerArchivo(tmp.filePath("game/Mcd001.ps2"));
         pulsar(item("usar", filaCopia("20240101-000000")));
         QVERIFY(abierto("confirmarUsar"));
         QQuickItem *aviso = item("avisoLectura", item("vistaCopia"));
@@ -437,7 +418,7 @@ private slots:
         QVERIFY(!item("confirmarUsarBoton")->isEnabled());
         pulsar(botonConTexto("Cancel"));
         QVERIFY(esperarA([this] { return !ventana->findChild<QObject *>("confirmarUsar")->property("visible").toBool(); }));
-        QCOMPARE(leer(tmp.filePath("game/Mcd001.ps2")), antes);
+        QCOMPARE(leerArchivo(tmp.filePath("game/Mcd001.ps2")), antes);
         pulsar(item("borrar", filaCopia("20240101-000000")));
         QVERIFY(!filaCopia("20240101-000000"));
     }
@@ -497,14 +478,14 @@ private slots:
         QVERIFY(item("cargar_0")->isEnabled());
 
         // The first load request reached the game; Load now queues slot 1 for the running game.
-        QVERIFY(esperarA([this] { return leer(lanzador->rutaRegistro()).contains("load.request 2\n"); }));
+        QVERIFY(esperarA([this] { return leerArchivo(lanzador->rutaRegistro()).contains("load.request 2\n"); }));
         pulsar(item("cargar_0"));
         QVERIFY(abierto("confirmarCarga"));
         ok = botonConTexto("OK");
         pulsar(ok);
         QCOMPARE(inicios.size(), 1);
         QVERIFY(terminado.wait(kEspera));
-        QVERIFY2(leer(lanzador->rutaRegistro()).contains("load.request 0\n"), leer(lanzador->rutaRegistro()).constData());
+        QVERIFY2(leerArchivo(lanzador->rutaRegistro()).contains("load.request 0\n"), leerArchivo(lanzador->rutaRegistro()).constData());
         ESPERAR(item("botonGuardar")->isEnabled(), 15000);
         disconnect(pagina, SIGNAL(iniciarSlot()), this, SLOT(jugar()));
     }
@@ -516,12 +497,12 @@ private slots:
     {
         QSignalSpy avisos(pagina, SIGNAL(aviso(QString)));
         QSignalSpy terminado(lanzador.get(), &Lanzador::juegoTerminado);
-        const QByteArray antes = leer(tmp.filePath("game/Mcd001.ps2"));
+        const QByteArray antes = leerArchivo(tmp.filePath("game/Mcd001.ps2"));
         qputenv("FAKE_RUNNER_COMMANDS", "card-poke 0 Sony PS3\nexit 0");
         jugar();
         QVERIFY(iniciado);
         QVERIFY(terminado.wait(kEspera));
-        QCOMPARE(leer(tmp.filePath("game/Mcd001.ps2")).left(8), QByteArray("Sony PS3"));
+        QCOMPARE(leerArchivo(tmp.filePath("game/Mcd001.ps2")).left(8), QByteArray("Sony PS3"));
         QVERIFY(abierto("dialogoTarjeta"));
         QObject *dialogo = ventana->findChild<QObject *>("dialogoTarjeta");
         const QString copia = dialogo->property("copia").toString();
@@ -530,7 +511,7 @@ private slots:
                     ->property("text").toString().contains(dialogo->property("fecha").toString()));
         pulsar(item("traerCopia"));
         QCOMPARE(avisos.last().at(0).toString(), QStringLiteral("Card restored: start the game and load."));
-        QCOMPARE(leer(tmp.filePath("game/Mcd001.ps2")), antes);
+        QCOMPARE(leerArchivo(tmp.filePath("game/Mcd001.ps2")), antes);
         QCOMPARE(lanzador->partidas(carpeta).constFirst().toMap().value("origen").toString(), QStringLiteral("backup"));
     }
 
@@ -556,15 +537,15 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(ventana, "ponerIdioma", Q_ARG(QVariant, idioma)));
         auto copiaHecha = [this](const QString &nombre, const QByteArray &bytes, const QString &etiqueta,
                                  const QString &origen, bool fijada) {
-            QVERIFY(escribir(carpeta + "/" + nombre + "/Mcd001.ps2", bytes));
+            QVERIFY(escribirArchivo(carpeta + "/" + nombre + "/Mcd001.ps2", bytes));
             const QString fecha = QDateTime::fromString(nombre, "yyyyMMdd-HHmmss").toString("yyyy-MM-dd HH:mm:ss");
             QJsonObject datos{{"label", etiqueta}, {"time", fecha}, {"source", origen}};
             if (fijada)
                 datos.insert("pinned", true);
-            QVERIFY(escribir(carpeta + "/" + nombre + "/save.json", QJsonDocument(datos).toJson()));
+            QVERIFY(escribirArchivo(carpeta + "/" + nombre + "/save.json", QJsonDocument(datos).toJson()));
         };
         // Copies of every origin; two identical automatic ones, stored once after a play.
-        const QByteArray actual = leer(tmp.filePath("game/Mcd001.ps2"));
+        const QByteArray actual = leerArchivo(tmp.filePath("game/Mcd001.ps2"));
         auto tarjetaCon = [](float segundos, int dia, int hora) {
             CardImage card;
             CardImage::Save s = partida(0, 0, 1, segundos, "uno");
