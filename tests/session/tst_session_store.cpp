@@ -489,6 +489,11 @@ void SessionStoreTest::redactorLeavesNothingPrivate_data()
         {"fe80", "2001", "::1"}, "peer <ip>, <ip> and <ip>.", "ip ip ip");
     row("colons that are no address", "at 12:34:56 Foo::Bar dead::beef std::vector", {}, {},
         "at 12:34:56 Foo::Bar dead::beef std::vector", "");
+    // A listed path without a separator may lie in a line without one (the byte path once kept it).
+    row("path without a separator", "user jugador logged in", {"jugador"}, {"jugador"},
+        "user <path> logged in", "path");
+    row("line without a separator", "nothing to hide here", {"/srv/juegos"}, {},
+        "nothing to hide here", "");
     row("everything at once",
         "[ee] /home/ana/kal ana@estacion-7 10.1.2.3 ana.luz@mail.example.org /srv/juegos/kal/x",
         {"/srv/juegos/kal"}, {"ana", "estacion", "10.1", "mail.example", "juegos"},
