@@ -47,32 +47,6 @@ const QRegularExpression &rendererPattern()
     return pattern;
 }
 
-// The tag of a tagged status line ("^\[(kal-perf|…|kal-audio[^\]]*|…)\]") in UTF-8 text, or an
-// empty view. No alternative holds a "]", so the tag is the text up to the first "]".
-QByteArrayView statusTag(QByteArrayView text)
-{
-    static constexpr QByteArrayView names[] = {
-        "kal-perf", "kal-frame", "kal-present", "kal-queue", "kal-sync", "kal-sync-config",
-        "gs-cache", "audio-stats", "iop-drift",  "vu1n",      "vu1x",
-    };
-    static constexpr QByteArrayView prefixes[] = {"kal-audio", "kal-iop", "kal-vu1", "kal-snd"};
-    if (!text.startsWith('['))
-        return {};
-    const qsizetype close = text.indexOf(']', 1);
-    if (close < 0)
-        return {};
-    const QByteArrayView tag = text.sliced(1, close - 1);
-    for (const QByteArrayView &name : names) {
-        if (tag == name)
-            return tag;
-    }
-    for (const QByteArrayView &prefix : prefixes) {
-        if (tag.startsWith(prefix))
-            return tag;
-    }
-    return {};
-}
-
 // The timing scopes of "kal-perf" lines, recorded only with KAL_PERF_DIAG=1.
 constexpr const char *timingScopes[] = {"ee_ms",         "vu_ms",     "gs_ms",       "iop_ms",
                                         "guest_wait_ms", "upload_ms", "host_wait_ms"};

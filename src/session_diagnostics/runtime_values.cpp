@@ -92,6 +92,31 @@ void put(RuntimeValues &values, std::string name, double value)
 
 } // namespace
 
+// No alternative holds a "]", so the tag is the text up to the first "]".
+QByteArrayView statusTag(QByteArrayView text)
+{
+    static constexpr QByteArrayView names[] = {
+        "kal-perf", "kal-frame", "kal-present", "kal-queue", "kal-sync", "kal-sync-config",
+        "gs-cache", "audio-stats", "iop-drift",  "vu1n",      "vu1x",
+    };
+    static constexpr QByteArrayView prefixes[] = {"kal-audio", "kal-iop", "kal-vu1", "kal-snd"};
+    if (!text.startsWith('['))
+        return {};
+    const qsizetype close = text.indexOf(']', 1);
+    if (close < 0)
+        return {};
+    const QByteArrayView tag = text.sliced(1, close - 1);
+    for (const QByteArrayView &name : names) {
+        if (tag == name)
+            return tag;
+    }
+    for (const QByteArrayView &prefix : prefixes) {
+        if (tag.startsWith(prefix))
+            return tag;
+    }
+    return {};
+}
+
 const RuntimeValue *findValue(const RuntimeValues &values, std::string_view name)
 {
     const auto at = std::lower_bound(values.begin(), values.end(), name,
