@@ -229,8 +229,15 @@ bool SessionDiagnostics::readLimited(const QString &path, qint64 limit, QByteArr
         return false;
     if (file.size() > limit)
         return false;
-    // Read one byte past the limit so a file that grew after the size check is still refused.
-    QByteArray data = file.read(limit + 1);
+    // Read up to one byte past the limit so a file that grew after the size check is still
+    // refused; in pieces, since QIODevice::read(n) reserves n bytes whatever the file holds.
+    QByteArray data;
+    while (data.size() <= limit) {
+        const QByteArray piece = file.read(std::min<qint64>(limit + 1 - data.size(), 65536));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
     if (data.size() > limit || file.error() != QFileDevice::NoError)
         return false;
     *content = std::move(data);
