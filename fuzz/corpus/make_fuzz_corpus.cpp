@@ -130,6 +130,7 @@ void sessionSeeds()
                 input += part(file, content.left(6000));
         }
         seed("fuzz_session_files", QString::fromLatin1(name), input);
+        seed("fuzz_session_files", QString::fromLatin1(name) + QStringLiteral("-export"), input + part("export", {}));
     };
     const QString tagged = QStringLiteral(
         "print [kal-perf] guest_flip_hz=59.9 window=5 gs_ms=3.1\nprint [kal-frame] window=5 max_ms=140.5 over_100=3 "

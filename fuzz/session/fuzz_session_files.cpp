@@ -4,11 +4,14 @@
 // Input: sections, each a file of the session folder: "session.json" (also the default
 // section), "events.jsonl", "metrics.jsonl", "startup.log", "runtime.log", "summary.json",
 // "RESUMO.txt". The folder is read with validSession and sessionMetadata (the final state
-// recovered from events.jsonl), summarised with writeSummary(folder, {}) and exported with
-// kal-session's export mode (SessionDiagnostics::run with "--export").
+// recovered from events.jsonl) and summarised with writeSummary(folder, {}); when the input has
+// a section "export", it is also exported with kal-session's export mode (SessionDiagnostics::run
+// with "--export"). The export reads every report file into a buffer of its size limit and costs
+// ten times the rest, so the mutator can spend most executions on the readers alone.
 //
 // What must hold, beside no crash or hang: a recovered state is a final state with a whole
-// exit code, and recovery never changes session.json; writeSummary succeeds exactly for a
+// exit code that agrees with it (0 for completed, not 0 for nonzero_exit, -1 for
+// failed_to_start), and recovery never changes session.json; writeSummary succeeds exactly for a
 // schema-1 session and writes a summary object and a report; the export succeeds for every
 // valid session whose files are within their limits, and its archive is a well-formed stored
 // ZIP holding each report file byte for byte (session.json as the final metadata) and the README;
@@ -124,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray original = fuzz::readFile(folder + QStringLiteral("/session.json"));
 
     const bool valid = SessionDiagnostics::validSession(folder);
-    const QJsonObject stored = SessionDiagnostics::readJson(folder + QStringLiteral("/session.json"));
+    const QJsonObject stored = QJsonDocument::fromJson(original).object();
     const QJsonObject metadata = SessionDiagnostics::sessionMetadata(folder);
     if (metadata.value(QLatin1String("final_metadata_incomplete")).toBool()
         && !stored.value(QLatin1String("final_metadata_incomplete")).toBool()) {
@@ -132,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                       "a recovered state is a final state");
         const double code = metadata.value(QLatin1String("exit_code")).toDouble();
         fuzz::require(std::isfinite(code) && code == std::trunc(code), "a recovered exit code is whole");
+        const QString state = metadata.value(QLatin1String("state")).toString();
+        fuzz::require((state != QLatin1String("completed") || code == 0)
+                          && (state != QLatin1String("nonzero_exit") || code != 0)
+                          && (state != QLatin1String("failed_to_start") || code == -1),
+                      "a recovered state agrees with its exit code", state + QLatin1Char(' ') + QString::number(code));
         fuzz::require(metadata.value(QLatin1String("exit_code_hex")).toString()
                           == SessionDiagnostics::hex32(qint64(code)),
                       "the recovered code's hexadecimal form");
@@ -141,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     checkSummary(folder, metadata, SessionDiagnostics::writeSummary(folder, QJsonObject()));
 
+    if (fuzz::section(parts, "export").isNull())
+        return 0;
     // The archive must hold what the files hold once the export's own summary is written.
     const QString destination = scratch + QStringLiteral("/report.zip");
     const int code = SessionDiagnostics::run({QStringLiteral("--export"), folder, destination});
@@ -168,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         if (name == QLatin1String("session.json")) {
             const QJsonDocument archived = QJsonDocument::fromJson(content);
-            fuzz::require(archived.isObject() && archived.object() == SessionDiagnostics::sessionMetadata(folder),
+            fuzz::require(archived.isObject() && archived.object() == metadata,
                           "the archive's session.json is the final metadata");
             continue;
         }
