@@ -81,8 +81,10 @@ bool validExitEvent(const QJsonObject &event)
     const QJsonValue code = event.value(QLatin1String("code"));
     if (!code.isDouble())
         return false;
+    // A whole number that a 64-bit code can hold: the recorder writes an int.
     const double value = code.toDouble();
-    if (!std::isfinite(value) || std::trunc(value) != value)
+    if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0
+        || value >= 9223372036854775808.0)
         return false;
     const QDateTime utc = QDateTime::fromString(event.value(QLatin1String("utc")).toString(),
                                                 Qt::ISODateWithMs);

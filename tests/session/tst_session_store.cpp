@@ -333,6 +333,11 @@ void SessionStoreTest::metadataRecovery_data()
                                      << qQNaN() << "" << false;
     QTest::newRow("code as text") << "running" << exit("nonzero_exit", "\"1\"") << "running"
                                   << qQNaN() << "" << false;
+    // A code no 64-bit integer holds is no code the recorder wrote (found by fuzzing).
+    QTest::newRow("code beyond 64 bits") << "running" << exit("crashed", "1e300") << "running"
+                                         << qQNaN() << "" << false;
+    QTest::newRow("code of 2 to the 63") << "running" << exit("crashed", "9223372036854775808")
+                                         << "running" << qQNaN() << "" << false;
     QTest::newRow("time not a date")
         << "running" << exit("crashed", "11", "yesterday") << "running" << qQNaN() << ""
         << false;
