@@ -26,11 +26,22 @@ bool digit(QByteArrayView text, qsizetype at)
     return at < text.size() && text[at] >= '0' && text[at] <= '9';
 }
 
-// The digits, sign and point of a number: read without a locale.
+// The digits, sign and point of a number: read without a locale. Out of a double's range (the
+// grammar has no exponent, so only by its number of digits) it is the nearest double: an
+// infinity for too many digits before the point, zero for too many zeros after it.
 double toNumber(QByteArrayView digits)
 {
     double value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        const bool negative = digits.startsWith('-');
+        const qsizetype point = digits.indexOf('.');
+        const QByteArrayView whole = digits.first(point < 0 ? digits.size() : point);
+        const bool large = std::any_of(whole.begin(), whole.end(), [](char c) { return c >= '1' && c <= '9'; });
+        value = large ? HUGE_VAL : 0.0;
+        if (negative)
+            value = -value;
+    }
     return value;
 }
 

@@ -356,6 +356,9 @@ void RecorderOutputTest::valueParserAgreesWithGrammar()
         "[kal-frame] window=12 max_ms=140.5 over_100=3 p95_ms<=33.3", "a.b=3", "ab<3 c<=-2.50",
         "x==5 y=5. z=-.5 w=-0.25", "level=3-7 level=9", "xlevel=1-2", "level=-3-7 level=4-",
         "_=1 9a=2 a9=3", "a=1 a=2 a<=3", "", "é=1 aé=2 é_b=3 ü<=4.5 level=1-2é",
+        // Beyond a double's range: the nearest double, an infinity or zero (found by fuzzing).
+        "big=" + QString(400, QLatin1Char('9')) + " small=-0." + QString(400, QLatin1Char('0')) + "1 neg=-"
+            + QString(320, QLatin1Char('7')) + ".5 level=" + QString(330, QLatin1Char('1')) + "-2",
     };
     const auto parsed = [](const QString &text) {
         QMap<QString, double> values;
