@@ -139,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         regions.insert(region);
         for (const char *key : {"runner", "elf", "dataDir"})
             fuzz::require(QDir::isAbsolutePath(text(key)), "paths are absolute", QString::fromLatin1(key));
-        fuzz::require(validFramePc(text("framePc")), "the frame address is in range", text("framePc"));
+        fuzz::require(validFramePc(text("framePc")) && text("framePc") == text("framePc").trimmed(),
+                      "the frame address is in range, as the runner gets it", text("framePc"));
         fuzz::require(sha(text("runner")) == text("runner_sha256") && sha(text("elf")) == text("elf_sha256"),
                       "the fingerprints are the files' own", text("runner"));
         fuzz::require(QFileInfo::exists(QFileInfo(text("elf")).absolutePath() + QStringLiteral("/.disc_layout")),
