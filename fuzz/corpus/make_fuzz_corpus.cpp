@@ -112,6 +112,14 @@ void runnerSeeds()
          "writing /home/jugador/kal-build-clang/ve2rRuntime/cache.bin for jugador@example.com\n"
          "   \n\t[kal-sync-config] mode=2 \r\n[kal-sync] drift<=-0.5\nERROR: fatal_error mismatch_ unsupported.\n"
          "\xc3\xa9rror: Fehler \xe2\x80\x94 failed\n");
+    // Lines past the limit: a path across it, characters of several bytes across it, and a
+    // line without an end.
+    seed("fuzz_runner_output", "path-across-the-limit",
+         part("paths", "/srv/kal/repo") + part("long", "wwwwwwww")
+             + part("out", " /srv/kal/repo/straddling.bin\n[kal-perf] guest_flip_hz=59.9\n"));
+    seed("fuzz_runner_output", "characters-across-the-limit",
+         part("long", "\xc3\xa9\xe2\x80\x94x\xf0\x9f\x98\x80") + part("out", "\nfailed\n"));
+    seed("fuzz_runner_output", "unfinished-long-line", part("", "first error") + part("long", "ab cd "));
     seed("fuzz_runner_output", "paths",
          part("paths", "/home/J\xc3\xbcrgen\nC:/Users/Jugador/kal\n/tmp\nD:\\Games\\Kal")
              + part("", "reading D:/games/kal/x and C:\\USERS\\jugador\\KAL\\y from /home/J\xc3\xbcrgen/z"));
