@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "build_config.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -52,7 +54,7 @@ void initialise(int *argc, char ***argv)
     application = new QCoreApplication(*argc, *argv);
     QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.6.1"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KAL_VERSION));
     // QCoreApplication takes the locale from the environment; numbers here are read as C reads them.
     std::setlocale(LC_NUMERIC, "C");
     require(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).startsWith(privateHome),

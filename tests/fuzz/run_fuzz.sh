@@ -11,8 +11,8 @@
 # Both exit with 77 (skipped) when clang is not installed.
 set -euo pipefail
 MODE="$1"
-SRC="$2"
-DIR="$3"
+SRC="$(realpath "$2")"
+DIR="$(realpath -m "$3")"
 
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "clang is not installed: the fuzz targets are not built and not run"
@@ -70,7 +70,7 @@ cd "$WORK"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}${LEAKS:-}quarantine_size_mb=32"
 status=0
 "$BIN" "${OPTIONS[@]}" -artifact_prefix="$WORK/" "${CORPORA[@]}" 2>"$WORK/log" || status=$?
-grep -E "^#[0-9]+ +(INITED|DONE)|^stat::|^Done" "$WORK/log" || true
+grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::|^Done" "$WORK/log" || true
 if [ "$status" -ne 0 ]; then
     tail -n 60 "$WORK/log"
     for artifact in "$WORK"/crash-* "$WORK"/timeout-* "$WORK"/oom-* "$WORK"/leak-*; do
