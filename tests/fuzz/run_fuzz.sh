@@ -7,7 +7,8 @@
 #     runs a target over its seeds and the regression inputs kept in the repository
 #     (fuzz/<area>/regressions/<target>), then fuzzes at random for the rest of about 20 seconds,
 #     with a 2 s limit per input and 512 MB of memory. A crash, a sanitizer report, a leak, a hang
-#     or a broken property fails the test; the input is printed.
+#     (an input over the limit again when run alone) or a broken property fails the test; the
+#     input is printed.
 # Both exit with 77 (skipped) when clang is not installed.
 set -euo pipefail
 MODE="$1"
@@ -71,6 +72,21 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}${LEAKS:-}quarantine_size_mb
 status=0
 "$BIN" "${OPTIONS[@]}" -artifact_prefix="$WORK/" "${CORPORA[@]}" 2>"$WORK/log" || status=$?
 grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::|^Done" "$WORK/log" || true
+# libFuzzer's limit is wall-clock time: on a machine busy with other work an ordinary input can
+# pass it. A timeout counts when its input is slow again run alone, twice; else it is reported.
+timeouts=("$WORK"/timeout-*)
+if [ "$status" -eq 70 ] && [ "${#timeouts[@]}" -eq 1 ] && [ -f "${timeouts[0]}" ]; then
+    again=0
+    for attempt in 1 2; do
+        "$BIN" -timeout=2 -rss_limit_mb=512 "${timeouts[0]}" >>"$WORK/log" 2>&1 || again=$((again + 1))
+    done
+    if [ "$again" -eq 0 ]; then
+        echo "an input took over 2 s once, but not when run alone, twice: the machine was busy. The input:"
+        base64 "${timeouts[0]}" | head -c 4000
+        echo
+        exit 0
+    fi
+fi
 if [ "$status" -ne 0 ]; then
     tail -n 60 "$WORK/log"
     for artifact in "$WORK"/crash-* "$WORK"/timeout-* "$WORK"/oom-* "$WORK"/leak-*; do
