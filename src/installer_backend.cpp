@@ -180,7 +180,8 @@ QString InstallerBackend::diagnosticsFramePc() const
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!inDiagnostics || equals < 0 || line.left(equals).trimmed() != QLatin1String("frame_pc"))
             continue;
-        const QString value = line.mid(equals + 1).trimmed().remove(QLatin1Char('"'));
+        // Quotes go before the trim, so spaces inside them do not reach the result.
+        const QString value = line.mid(equals + 1).remove(QLatin1Char('"')).trimmed();
         bool ok = false;
         value.toUInt(&ok, 0);
         return ok ? value : QString();

@@ -154,6 +154,14 @@ public slots:
     /// Parses the complete lines of the pipeline's output received so far.
     void readOutput();
 
+public:
+    /// Takes a piece of the pipeline's output, split anywhere: parses the lines it completes
+    /// and keeps the rest for the next piece.
+    void takeOutput(const QByteArray &bytes);
+    /// At the end of a run: a last line without its line feed is passed on as a log line, as
+    /// it came, not read as protocol.
+    void flushOutput();
+
 private:
     QString buildDirectory() const;
     QString readTrimmed(const QString &relative) const;

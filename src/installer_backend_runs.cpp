@@ -96,7 +96,12 @@ void InstallerBackend::readOutput()
 {
     if (!m_pipeline)
         return;
-    m_pending += m_pipeline->readAll();
+    takeOutput(m_pipeline->readAll());
+}
+
+void InstallerBackend::takeOutput(const QByteArray &bytes)
+{
+    m_pending += bytes;
     const qsizetype last = m_pending.lastIndexOf('\n');
     if (last < 0)
         return;
@@ -184,13 +189,7 @@ void InstallerBackend::pipelineFinished(QProcess *process, int exitCode, QProces
         code = QFileInfo::exists(m_scriptPath) ? exitCode : kPipelineScriptGone;
 
     readOutput();
-    if (!m_pending.isEmpty()) {
-        // A last line without its newline is passed on as it came, not read as protocol.
-        const QString last = QString::fromLocal8Bit(m_pending);
-        m_pending.clear();
-        appendLog(last);
-        emit logLine(last);
-    }
+    flushOutput();
     process->deleteLater();
     m_pipeline = nullptr;
     const bool ok = status == QProcess::NormalExit && code == 0;
@@ -201,6 +200,17 @@ void InstallerBackend::pipelineFinished(QProcess *process, int exitCode, QProces
                                          : RunEnd::Failed,
            code);
     emit finished(ok, code);
+}
+
+void InstallerBackend::flushOutput()
+{
+    if (m_pending.isEmpty())
+        return;
+    // A last line without its newline is passed on as it came, not read as protocol.
+    const QString last = QString::fromLocal8Bit(m_pending);
+    m_pending.clear();
+    appendLog(last);
+    emit logLine(last);
 }
 
 void InstallerBackend::pipelineFailedToStart(QProcess *process)

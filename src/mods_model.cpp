@@ -193,11 +193,18 @@ void ModsModel::juzgar()
         return;
     }
 
-    const bool normal = proceso->exitStatus() == QProcess::NormalExit;
+    entregar(salidaDe(proceso->exitStatus() == QProcess::NormalExit, proceso->exitCode(),
+                      proceso->readAllStandardOutput(), proceso->readAllStandardError()));
+}
+
+ModsModel::Salida ModsModel::salidaDe(bool normal, int codigo, const QByteArray &salidaEstandar,
+                                      const QByteArray &errores)
+{
+    Salida salida;
     // A tool killed by a signal did not run to its end: no exit code of its own.
-    salida.codigo = normal ? proceso->exitCode() : -1;
-    salida.texto = QString::fromUtf8(proceso->readAllStandardOutput()).trimmed();
-    salida.error = QString::fromUtf8(proceso->readAllStandardError()).trimmed();
+    salida.codigo = normal ? codigo : -1;
+    salida.texto = QString::fromUtf8(salidaEstandar).trimmed();
+    salida.error = QString::fromUtf8(errores).trimmed();
     salida.ok = normal && salida.codigo == 0;
 
     if (!salida.ok) {
@@ -209,7 +216,7 @@ void ModsModel::juzgar()
         else
             salida.fallo = Mensaje{QStringLiteral("modsTextoHerramienta"), recortar(salida.texto, 220)};
     }
-    entregar(salida);
+    return salida;
 }
 
 void ModsModel::entregar(const Salida &salida)

@@ -95,8 +95,11 @@ public:
 
     // Starts one run of the mod tool with `args` after "-I" and the script; `alTerminar` is
     // called once, later, on this thread, with its outcome. False, and nothing started, while
-    // another run is in progress.
-    bool ejecutar(const QStringList &args, int timeoutMs, AlTerminar alTerminar);
+    // another run is in progress. Virtual so that a harness can answer for the tool without a
+    // process.
+    virtual bool ejecutar(const QStringList &args, int timeoutMs, AlTerminar alTerminar);
+    // The outcome of a run that ended by itself: normally or not, its exit code, its two outputs.
+    static Salida salidaDe(bool normal, int codigo, const QByteArray &salida, const QByteArray &errores);
     // The process id of the tool's run in progress; 0 when none runs.
     qint64 pidHerramienta() const;
     // White space simplified; longer than `limit` characters: the first limit-1 and "…".

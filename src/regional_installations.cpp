@@ -39,9 +39,12 @@ QString cmakeHome(QFile &cache)
 }
 
 // A frame address: an unsigned number (decimal, 0x hexadecimal or 0 octal), a multiple of
-// four within the game's code area.
+// four within the game's code area. The text goes to the runner as it is, so white space
+// around the number (which toUInt would skip) makes it invalid.
 bool validFramePc(const QString &text)
 {
+    if (text != text.trimmed())
+        return false;
     bool ok = false;
     const uint value = text.toUInt(&ok, 0);
     return ok && value % 4 == 0 && value >= 0x100000u && value <= 0x1FFFFFFu;
@@ -174,11 +177,13 @@ QVariantList RegionalInstallations::read(const QString &root, const QString &gam
         const QString reason = excludedReason(entry, accepted);
         const QString region = entry.value(QStringLiteral("region")).toString();
         if (!reason.isEmpty()) {
+            // One report is one line of the log: line breaks in the region id become spaces,
+            // as they do in the display name.
+            QString shownRegion = region.isEmpty() ? QStringLiteral("no region id") : region;
+            shownRegion.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
             reportExcluded(root, gameId,
                            QStringLiteral("Regional build \"%1\" (%2) was excluded: %3. ")
-                                   .arg(regionName(entry),
-                                        region.isEmpty() ? QStringLiteral("no region id") : region,
-                                        reason)
+                                   .arg(regionName(entry), shownRegion, reason)
                                + kRetryHint);
             continue;
         }

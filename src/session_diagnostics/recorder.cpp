@@ -29,7 +29,6 @@ constexpr int readsPerDrain = 16;
 constexpr int finalReads = 4096; // 64 MiB
 constexpr qint64 gatherBelow = 65536; // a wake-up that found less waits gatherMs before the next
 constexpr int gatherMs = 50;
-constexpr qsizetype lineLimit = 32768;
 constexpr qint64 runtimeCap = 4194304;
 constexpr qint64 startupCap = 262144;
 constexpr qint64 metricsCap = 4194304;
@@ -39,39 +38,6 @@ constexpr qint64 sampleIntervalMs = 5000;
 constexpr int tickMs = 500;
 constexpr int killDelayMs = 5000;
 constexpr int persistRetries = 20;
-
-const QRegularExpression &rendererPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\[gs-hw\\] render-target renderer ready, scale [0-9.]+ \\((.*)\\)$"));
-    return pattern;
-}
-
-// The tag of a tagged status line ("^\[(kal-perf|…|kal-audio[^\]]*|…)\]") in UTF-8 text, or an
-// empty view. No alternative holds a "]", so the tag is the text up to the first "]".
-QByteArrayView statusTag(QByteArrayView text)
-{
-    static constexpr QByteArrayView names[] = {
-        "kal-perf", "kal-frame", "kal-present", "kal-queue", "kal-sync", "kal-sync-config",
-        "gs-cache", "audio-stats", "iop-drift",  "vu1n",      "vu1x",
-    };
-    static constexpr QByteArrayView prefixes[] = {"kal-audio", "kal-iop", "kal-vu1", "kal-snd"};
-    if (!text.startsWith('['))
-        return {};
-    const qsizetype close = text.indexOf(']', 1);
-    if (close < 0)
-        return {};
-    const QByteArrayView tag = text.sliced(1, close - 1);
-    for (const QByteArrayView &name : names) {
-        if (tag == name)
-            return tag;
-    }
-    for (const QByteArrayView &prefix : prefixes) {
-        if (tag.startsWith(prefix))
-            return tag;
-    }
-    return {};
-}
 
 // The timing scopes of "kal-perf" lines, recorded only with KAL_PERF_DIAG=1.
 constexpr const char *timingScopes[] = {"ee_ms",         "vu_ms",     "gs_ms",       "iop_ms",
@@ -134,35 +100,6 @@ QByteArray readPrefix(const QString &path, qint64 limit, bool *opened)
     QFile file(path);
     *opened = file.open(QIODevice::ReadOnly);
     return *opened ? file.read(limit) : QByteArray();
-}
-
-// A redacted line held to the line limit: cut at a character boundary, and marked when it was
-// cut or when the rest of the line is dropped anyway (LineCut::Always).
-QByteArray cutLine(QByteArrayView utf8, LineCut cut)
-{
-    qsizetype size = utf8.size();
-    const bool longer = size > lineLimit;
-    if (longer) {
-        size = lineLimit;
-        while (size > 0 && (uchar(utf8.at(size)) & 0xC0) == 0x80)
-            --size; // not inside a multi-byte character
-    }
-    QByteArray result = utf8.first(size).toByteArray();
-    if (longer || cut == LineCut::Always)
-        result.append(result.isEmpty() ? "[line truncated]" : " [line truncated]");
-    return result;
-}
-
-// The start of a line whose end has not come: without its last, unfinished word, which may be
-// the first part of a path or name that no pattern would recognise. A line of one word stays.
-QByteArrayView withoutUnfinishedWord(QByteArrayView start)
-{
-    for (qsizetype i = start.size(); i > 0; --i) {
-        const char c = start.at(i - 1);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
-            return start.first(i);
-    }
-    return start;
 }
 
 } // namespace
@@ -329,6 +266,7 @@ void Recorder::drain(bool final)
 {
     char chunk[readChunk];
     qint64 total = 0;
+    const auto toLine = [this](QByteArrayView bytes, LineCut cut) { line(bytes, cut); };
     // A runner that never pauses still leaves the event loop its turn (ticks, stop requests)
     // after a few reads; the notifier calls again at once. The last drain takes what is there,
     // bounded all the same: a process the runner left behind may still hold the pipe and write.
@@ -337,38 +275,10 @@ void Recorder::drain(bool final)
         if (count <= 0)
             break;
         total += count;
-        m_pending.append(chunk, count);
-        qsizetype start = 0;
-        qsizetype feed;
-        while ((feed = m_pending.indexOf('\n', start)) >= 0) {
-            if (m_discardLine) {
-                m_discardLine = false;
-            } else if (feed - start > lineLimit) {
-                // A whole line that is too long: cut once redacted (a path across the cut would
-                // otherwise leave its first part behind).
-                line(QByteArrayView(m_pending).sliced(start, feed - start), LineCut::IfLonger);
-            } else {
-                line(QByteArrayView(m_pending).sliced(start, feed - start));
-            }
-            start = feed + 1;
-        }
-        m_pending.remove(0, start);
-        if (m_discardLine) {
-            // The rest of a line that was already cut: dropped up to its line feed.
-            m_pending.clear();
-        } else if (m_pending.size() > lineLimit) {
-            // Whether a long line's feed arrived in the same read or later, it is cut alike.
-            line(withoutUnfinishedWord(m_pending), LineCut::Always);
-            m_pending.clear();
-            m_discardLine = true;
-        }
+        m_lines.take(QByteArrayView(chunk, count), toLine);
     }
-    if (final) {
-        if (!m_pending.isEmpty() && !m_discardLine)
-            line(m_pending);
-        m_pending.clear();
-        m_discardLine = false;
-    }
+    if (final)
+        m_lines.finish(toLine);
     // A chatty runner would otherwise cost a write for every read; the tick writes the rest.
     if (final || m_runtimeBuffer.size() >= flushThreshold) {
         flushLogs();
@@ -411,60 +321,27 @@ void Recorder::rotate()
 
 void Recorder::line(QByteArrayView bytes, LineCut cut)
 {
-    // Most runner lines are plain ASCII: they are redacted, logged and matched as bytes.
-    QByteArray replaced;
-    const QByteArrayView trimmed = bytes.trimmed();
-    if (!trimmed.startsWith("[gs-hw]") && m_redactor->applyAscii(trimmed, &replaced)) {
-        QByteArrayView ascii = replaced.isNull() ? trimmed : QByteArrayView(replaced);
-        if (cut != LineCut::None) {
-            replaced = cutLine(ascii, cut);
-            ascii = replaced;
+    RunnerLine read;
+    readRunnerLine(*m_redactor, bytes, cut, &read);
+    if (!read.renderer.isNull())
+        m_session.insert(QStringLiteral("gs_renderer"), read.renderer.left(256));
+    if (read.text.isEmpty())
+        return;
+    const qint64 now = elapsed();
+    m_lastOutputMs = now;
+    logLine(now, read.text);
+    if (read.warning) {
+        ++m_warnings;
+        if (m_warnings <= warningEventLimit) {
+            const QString text = read.ascii
+                ? QString::fromLatin1(read.text.first(std::min<qsizetype>(read.text.size(), 2048)))
+                : QString::fromUtf8(read.text).left(2048);
+            event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
+                   {QStringLiteral("text"), text}});
         }
-        if (!ascii.isEmpty())
-            asciiLine(ascii);
-        return;
     }
-    QString text = m_redactor->apply(QString::fromUtf8(bytes).trimmed());
-    if (cut != LineCut::None)
-        text = QString::fromUtf8(cutLine(text.toUtf8(), cut));
-    if (text.isEmpty())
-        return;
-    if (text.startsWith(QLatin1String("[gs-hw]"))) {
-        const QRegularExpressionMatch renderer = rendererPattern().match(text);
-        if (renderer.hasMatch())
-            m_session.insert(QStringLiteral("gs_renderer"), renderer.captured(1).left(256));
-    }
-
-    const qint64 now = elapsed();
-    m_lastOutputMs = now;
-    const QByteArray utf8 = text.toUtf8();
-    logLine(now, utf8);
-
-    if (warningCandidate(text)) {
-        ++m_warnings;
-        if (m_warnings <= warningEventLimit)
-            event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
-                   {QStringLiteral("text"), text.left(2048)}});
-    }
-    const QByteArrayView tag = statusTag(utf8);
-    if (!tag.isEmpty())
-        tagged(tag, utf8);
-}
-
-void Recorder::asciiLine(QByteArrayView text)
-{
-    const qint64 now = elapsed();
-    m_lastOutputMs = now;
-    logLine(now, text);
-    if (asciiWarning(text)) {
-        ++m_warnings;
-        if (m_warnings <= warningEventLimit)
-            event({{QStringLiteral("type"), QStringLiteral("runtime_warning_candidate")},
-                   {QStringLiteral("text"), QString::fromLatin1(text.first(std::min<qsizetype>(text.size(), 2048)))}});
-    }
-    const QByteArrayView tag = statusTag(text);
-    if (!tag.isEmpty())
-        tagged(tag, text);
+    if (!read.tag.isEmpty())
+        tagged(read.tag, read.text);
 }
 
 void Recorder::logLine(qint64 now, QByteArrayView utf8)

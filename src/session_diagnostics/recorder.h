@@ -7,6 +7,7 @@
 #include "platform/output_pipe.h"
 #include "platform/process_samples.h"
 #include "redactor.h"
+#include "runner_lines.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,13 +19,6 @@
 #include <QTimer>
 
 #include <optional>
-
-// How a runner line is held to the line limit, after redaction.
-enum class LineCut {
-    None,     // the line is within the limit
-    IfLonger, // a complete line: cut and marked only if still too long once redacted
-    Always,   // the start of a line whose rest is dropped: cut if needed, always marked
-};
 
 class Recorder : public QObject
 {
@@ -43,8 +37,7 @@ private:
     void describeMachine();
     qint64 readOutput(char *buffer, qint64 size);
     void drain(bool final);
-    void line(QByteArrayView bytes, LineCut cut = LineCut::None);
-    void asciiLine(QByteArrayView text);
+    void line(QByteArrayView bytes, LineCut cut);
     void logLine(qint64 now, QByteArrayView utf8);
     void tagged(QByteArrayView tag, QByteArrayView utf8);
     void event(QJsonObject object);
@@ -76,11 +69,10 @@ private:
     QEventLoop m_loop;
     platform::OutputPipe m_pipe; // the runner's output, where the platform has a pipe of our own
     bool m_pipeAttached = false; // else it is read through QProcess
-    QByteArray m_pending;
+    RunnerLineSplitter m_lines;
     QByteArray m_runtimeBuffer; // runtime.log lines not yet written out
     QByteArray m_startupBuffer; // the same for startup.log
     QByteArray m_record;  // the same for a metrics record
-    bool m_discardLine = false; // the current line was cut; drop it up to its line feed
 
     QFile m_runtime;
     QFile m_startup;

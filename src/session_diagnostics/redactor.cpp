@@ -379,6 +379,8 @@ void Redactor::addPath(const QString &path)
             separator = QLatin1Char('/');
         else if (form.contains(QLatin1Char('\\')))
             separator = QLatin1Char('\\');
+        else
+            m_separatorInEveryForm = false;
         m_forms.append({QStringMatcher(form, Qt::CaseInsensitive), form.size(), separator});
         m_asciiPaths = m_asciiPaths && isAscii(form);
         m_asciiForms.append(form.toLatin1().toLower());
@@ -471,7 +473,7 @@ bool Redactor::applyAscii(QByteArrayView text, QByteArray *out, Counts *counts) 
     }
     const bool slash = bytes.slashes > 0;
     const bool backslash = bytes.backslashes > 0;
-    if (!slash && !backslash) {
+    if (!slash && !backslash && m_separatorInEveryForm) {
         // No path to replace: the line stands as it is unless it names the machine or its user.
         for (const AsciiWord &word : m_asciiWords) {
             if (word.foundIn(text))

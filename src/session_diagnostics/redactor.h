@@ -88,4 +88,5 @@ private:
     QList<Word> m_words;            // login and host names, longest first
     QRegularExpression m_wordPattern; // one group per element of m_words; invalid when none
     QList<AsciiWord> m_asciiWords;  // the ASCII ones among m_words
+    bool m_separatorInEveryForm = true; // a line without separators then holds no path
 };

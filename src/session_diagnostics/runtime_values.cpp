@@ -26,11 +26,22 @@ bool digit(QByteArrayView text, qsizetype at)
     return at < text.size() && text[at] >= '0' && text[at] <= '9';
 }
 
-// The digits, sign and point of a number: read without a locale.
+// The digits, sign and point of a number: read without a locale. Out of a double's range (the
+// grammar has no exponent, so only by its number of digits) it is the nearest double: an
+// infinity for too many digits before the point, zero for too many zeros after it.
 double toNumber(QByteArrayView digits)
 {
     double value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        const bool negative = digits.startsWith('-');
+        const qsizetype point = digits.indexOf('.');
+        const QByteArrayView whole = digits.first(point < 0 ? digits.size() : point);
+        const bool large = std::any_of(whole.begin(), whole.end(), [](char c) { return c >= '1' && c <= '9'; });
+        value = large ? HUGE_VAL : 0.0;
+        if (negative)
+            value = -value;
+    }
     return value;
 }
 
@@ -91,6 +102,31 @@ void put(RuntimeValues &values, std::string name, double value)
 }
 
 } // namespace
+
+// No alternative holds a "]", so the tag is the text up to the first "]".
+QByteArrayView statusTag(QByteArrayView text)
+{
+    static constexpr QByteArrayView names[] = {
+        "kal-perf", "kal-frame", "kal-present", "kal-queue", "kal-sync", "kal-sync-config",
+        "gs-cache", "audio-stats", "iop-drift",  "vu1n",      "vu1x",
+    };
+    static constexpr QByteArrayView prefixes[] = {"kal-audio", "kal-iop", "kal-vu1", "kal-snd"};
+    if (!text.startsWith('['))
+        return {};
+    const qsizetype close = text.indexOf(']', 1);
+    if (close < 0)
+        return {};
+    const QByteArrayView tag = text.sliced(1, close - 1);
+    for (const QByteArrayView &name : names) {
+        if (tag == name)
+            return tag;
+    }
+    for (const QByteArrayView &prefix : prefixes) {
+        if (tag.startsWith(prefix))
+            return tag;
+    }
+    return {};
+}
 
 const RuntimeValue *findValue(const RuntimeValues &values, std::string_view name)
 {

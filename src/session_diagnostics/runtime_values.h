@@ -20,6 +20,12 @@ struct RuntimeValue
 /// Values in name order (byte order, the order JSON objects are written in), names unique.
 using RuntimeValues = std::vector<RuntimeValue>;
 
+/// The tag of a tagged status line, the text between the brackets of
+/// "^\[(kal-perf|kal-frame|kal-present|kal-queue|kal-sync|kal-sync-config|gs-cache|audio-stats|
+/// iop-drift|vu1n|vu1x|kal-audio[^\]]*|kal-iop[^\]]*|kal-vu1[^\]]*|kal-snd[^\]]*)\]" in UTF-8
+/// text, or an empty view when the line is not one.
+QByteArrayView statusTag(QByteArrayView utf8);
+
 /// Every match of ([A-Za-z_][A-Za-z_0-9]*)(<=|=)(-?[0-9]+(?:\.[0-9]+)?) in the UTF-8 text, left
 /// to right without overlaps: the name (with "_max" appended for "<=") → the number. Later names
 /// overwrite earlier ones. A "level=<a>-<b>" anywhere replaces "level" by "level_min" and

@@ -81,8 +81,10 @@ bool validExitEvent(const QJsonObject &event)
     const QJsonValue code = event.value(QLatin1String("code"));
     if (!code.isDouble())
         return false;
+    // A whole number that a 64-bit code can hold: the recorder writes an int.
     const double value = code.toDouble();
-    if (!std::isfinite(value) || std::trunc(value) != value)
+    if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0
+        || value >= 9223372036854775808.0)
         return false;
     const QDateTime utc = QDateTime::fromString(event.value(QLatin1String("utc")).toString(),
                                                 Qt::ISODateWithMs);
@@ -229,8 +231,15 @@ bool SessionDiagnostics::readLimited(const QString &path, qint64 limit, QByteArr
         return false;
     if (file.size() > limit)
         return false;
-    // Read one byte past the limit so a file that grew after the size check is still refused.
-    QByteArray data = file.read(limit + 1);
+    // Read up to one byte past the limit so a file that grew after the size check is still
+    // refused; in pieces, since QIODevice::read(n) reserves n bytes whatever the file holds.
+    QByteArray data;
+    while (data.size() <= limit) {
+        const QByteArray piece = file.read(std::min<qint64>(limit + 1 - data.size(), 65536));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
     if (data.size() > limit || file.error() != QFileDevice::NoError)
         return false;
     *content = std::move(data);

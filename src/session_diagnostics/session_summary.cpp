@@ -121,7 +121,10 @@ void accumulate(Totals &t, const QJsonObject &record)
         }
     }
     if (tag == QLatin1String("kal-queue") && has("waits")) {
-        Queue &queue = t.queues[qint64(number("queue"))];
+        // The queue number as an integer; one that no 64-bit integer holds counts as absent (0).
+        const double key = number("queue");
+        const bool fits = key >= -9223372036854775808.0 && key < 9223372036854775808.0;
+        Queue &queue = t.queues[fits ? qint64(key) : 0];
         queue.waits += number("waits");
         queue.waitMs += number("wait_ms");
         queue.maxMs = std::max(queue.maxMs, number("max_ms"));

@@ -235,6 +235,9 @@ private slots:
         QTest::newRow("table with comment") << QByteArray("[diagnostics] # probes\nframe_pc = 0x300\n") << "0x300";
         QTest::newRow("similar key") << QByteArray("[diagnostics]\nframe_pc_end = 0x100\n") << "";
         QTest::newRow("CR LF lines") << QByteArray("[diagnostics]\r\nframe_pc = 0x400\r\n") << "0x400";
+        // Spaces inside the quotes do not reach the runner (found by fuzzing).
+        QTest::newRow("spaces inside quotes") << QByteArray("[diagnostics]\nframe_pc = \" 0x1F0A40 \" # main\n")
+                                              << "0x1F0A40";
     }
     void framePc()
     {

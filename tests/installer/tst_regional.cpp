@@ -82,6 +82,8 @@ private slots:
         QTest::newRow("frame 0x2000000") << "framePc=0x2000000" << kIncomplete;
         QTest::newRow("frame text") << "framePc=main loop" << kIncomplete;
         QTest::newRow("frame missing") << "framePc=" << kIncomplete;
+        // The text goes to the runner as it is (found by fuzzing).
+        QTest::newRow("frame with spaces") << "framePc= 0x1F0000" << kIncomplete;
         QTest::newRow("short runner hash") << "runner_sha256=short" << kIncomplete;
         QTest::newRow("upper-case hash") << "upper elf_sha256" << kFingerprint;
         QTest::newRow("runner rebuilt") << "rebuild runner" << kFingerprint;
@@ -187,6 +189,24 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(RegionalInstallations::read(checkout.root(), "kal1").size(), 0);
         // The non-object element is the same nameless entry: one message for both, once.
+        const QStringList lines = logLines(checkout);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(logMessage(lines.first()), message);
+    }
+
+    // An exclusion is one line of launcher.log, whatever the region id holds (found by fuzzing).
+    void reportOnOneLine()
+    {
+        TestCheckout checkout;
+        checkout.addGameToml();
+        const QString region = freshRegion();
+        QJsonObject entry = checkout.addRegionalBuild(region, "Europe");
+        entry.insert("region", "forged\n2024-05-01T18:00:00  line\r" + region);
+        entry.insert("framePc", "0x2");
+        checkout.writeRegistrations({entry});
+        const QString message = exclusion("Europe", "forged 2024-05-01T18:00:00  line " + region, kIncomplete);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("regional builds: " + message));
+        QCOMPARE(RegionalInstallations::read(checkout.root(), "kal1").size(), 0);
         const QStringList lines = logLines(checkout);
         QCOMPARE(lines.size(), 1);
         QCOMPARE(logMessage(lines.first()), message);

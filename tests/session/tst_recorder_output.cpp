@@ -1,5 +1,7 @@
 // kal-session's handling of the runner's output: the log lines, the line grammar, metrics and
 // events, observations, the warning limit, the caps and the log rotation.
+#include "redactor.h"
+#include "runner_lines.h"
 #include "runtime_values.h"
 #include "session_diagnostics.h"
 #include "session_fixtures.h"
@@ -71,6 +73,8 @@ private slots:
     void thousandAndFirstWarningIsOnlyCounted();
     void eventsCapTruncatesCollection();
     void pathAcrossTheLineLimit();
+    void linesInPieces_data();
+    void linesInPieces();
     void rotationKeepsNewestTwelveMebibytes();
     void valueParserAgreesWithGrammar();
     void warningScanAgreesWithGrammar();
@@ -272,6 +276,65 @@ void RecorderOutputTest::pathAcrossTheLineLimit()
     QVERIFY2(allowed.contains(text), qPrintable(text.right(80)));
 }
 
+// The recorder's reading of its pipe without the pipe: the output, the sizes of the first
+// pieces it arrives in (the rest comes in one piece), and the texts recorded. How the pipe
+// hands a long line over decides between its two forms, which the test above cannot choose.
+void RecorderOutputTest::linesInPieces_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<QStringList>("recorded");
+
+    // 32,777 bytes with the path across the limit; 32,768 once redacted.
+    const QByteArray runOfW(32755, 'w');
+    const QByteArray straddling = runOfW + " /srv/juegos/kal/s.bin\n";
+    QTest::newRow("short lines, trimmed, the last without a feed")
+        << QByteArray("uno\n  dos \t\r\n\n   \ntres") << QList<int>{2, 1, 1}
+        << QStringList{"uno", "dos", "tres"};
+    QTest::newRow("a path across the limit, the line whole")
+        << straddling << QList<int>{} << QStringList{runOfW + " <path>/s.bin"};
+    QTest::newRow("a path across the limit, the line unfinished at the limit")
+        << straddling + "next\n" << QList<int>{32770}
+        << QStringList{runOfW + " [line truncated]", "next"};
+    QTest::newRow("an unfinished line of one word stays whole up to the limit")
+        << QByteArray(40000, 'q') + "\nnext" << QList<int>{32769, 100}
+        << QStringList{QString(32768, 'q') + " [line truncated]", "next"};
+    // "x" and then two-byte characters: the byte at the limit is the second of one.
+    QByteArray accents = "x";
+    for (int i = 0; i < 16385; ++i)
+        accents += "\xc3\xa9";
+    QTest::newRow("a long line is cut at a character")
+        << accents + "\n" << QList<int>{}
+        << QStringList{"x" + QString(16383, QChar(0xe9)) + " [line truncated]"};
+}
+
+void RecorderOutputTest::linesInPieces()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QList<int>, pieces);
+    QFETCH(QStringList, recorded);
+    const Redactor redactor({QStringLiteral("/srv/juegos/kal")},
+                            Redactor::Identity{QStringLiteral("ana"), QStringLiteral("estacion-7.lan")});
+    QStringList texts;
+    const auto read = [&](QByteArrayView bytes, LineCut cut) {
+        RunnerLine line;
+        readRunnerLine(redactor, bytes, cut, &line);
+        if (!line.text.isEmpty())
+            texts << QString::fromUtf8(line.text);
+    };
+    RunnerLineSplitter splitter;
+    qsizetype at = 0;
+    for (const int size : pieces) {
+        splitter.take(QByteArrayView(output).sliced(at, size), read);
+        at += size;
+    }
+    splitter.take(QByteArrayView(output).sliced(at), read);
+    splitter.finish(read);
+    QCOMPARE(texts.size(), recorded.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QVERIFY2(texts[i] == recorded[i], qPrintable(QStringLiteral("line %1 ends: %2").arg(i).arg(texts[i].right(60))));
+}
+
 void RecorderOutputTest::eventsCapTruncatesCollection()
 {
     QTemporaryDir root;
@@ -356,6 +419,9 @@ void RecorderOutputTest::valueParserAgreesWithGrammar()
         "[kal-frame] window=12 max_ms=140.5 over_100=3 p95_ms<=33.3", "a.b=3", "ab<3 c<=-2.50",
         "x==5 y=5. z=-.5 w=-0.25", "level=3-7 level=9", "xlevel=1-2", "level=-3-7 level=4-",
         "_=1 9a=2 a9=3", "a=1 a=2 a<=3", "", "é=1 aé=2 é_b=3 ü<=4.5 level=1-2é",
+        // Beyond a double's range: the nearest double, an infinity or zero (found by fuzzing).
+        "big=" + QString(400, QLatin1Char('9')) + " small=-0." + QString(400, QLatin1Char('0')) + "1 neg=-"
+            + QString(320, QLatin1Char('7')) + ".5 level=" + QString(330, QLatin1Char('1')) + "-2",
     };
     const auto parsed = [](const QString &text) {
         QMap<QString, double> values;

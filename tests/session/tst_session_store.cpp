@@ -333,6 +333,11 @@ void SessionStoreTest::metadataRecovery_data()
                                      << qQNaN() << "" << false;
     QTest::newRow("code as text") << "running" << exit("nonzero_exit", "\"1\"") << "running"
                                   << qQNaN() << "" << false;
+    // A code no 64-bit integer holds is no code the recorder wrote (found by fuzzing).
+    QTest::newRow("code beyond 64 bits") << "running" << exit("crashed", "1e300") << "running"
+                                         << qQNaN() << "" << false;
+    QTest::newRow("code of 2 to the 63") << "running" << exit("crashed", "9223372036854775808")
+                                         << "running" << qQNaN() << "" << false;
     QTest::newRow("time not a date")
         << "running" << exit("crashed", "11", "yesterday") << "running" << qQNaN() << ""
         << false;
@@ -489,6 +494,11 @@ void SessionStoreTest::redactorLeavesNothingPrivate_data()
         {"fe80", "2001", "::1"}, "peer <ip>, <ip> and <ip>.", "ip ip ip");
     row("colons that are no address", "at 12:34:56 Foo::Bar dead::beef std::vector", {}, {},
         "at 12:34:56 Foo::Bar dead::beef std::vector", "");
+    // A listed path without a separator may lie in a line without one (the byte path once kept it).
+    row("path without a separator", "user jugador logged in", {"jugador"}, {"jugador"},
+        "user <path> logged in", "path");
+    row("line without a separator", "nothing to hide here", {"/srv/juegos"}, {},
+        "nothing to hide here", "");
     row("everything at once",
         "[ee] /home/ana/kal ana@estacion-7 10.1.2.3 ana.luz@mail.example.org /srv/juegos/kal/x",
         {"/srv/juegos/kal"}, {"ana", "estacion", "10.1", "mail.example", "juegos"},

@@ -95,6 +95,8 @@ private slots:
     void cpuSamplesBeforeWarmupIgnored();
     void collectionProblems_data();
     void collectionProblems();
+    void queueNumbers_data();
+    void queueNumbers();
     void sameFolderTwiceGivesIdenticalFiles();
     void refusesWithoutSchemaOrToSymlink();
 };
@@ -361,6 +363,32 @@ void SummaryTest::collectionProblems()
     QCOMPARE(flags(summary), expectedFlags);
     if (expectedFlags.isEmpty())
         QVERIFY(summary.report.contains("Observações: nenhum alerta automático\n"));
+}
+
+void SummaryTest::queueNumbers_data()
+{
+    QTest::addColumn<QByteArray>("queue"); // the "queue" member of the record's values
+    QTest::addColumn<QString>("key");      // the queue it is counted under
+
+    QTest::newRow("whole") << QByteArray(R"("queue":2,)") << "2";
+    QTest::newRow("fraction cut") << QByteArray(R"("queue":2.75,)") << "2";
+    QTest::newRow("absent") << QByteArray() << "0";
+    // A number no 64-bit integer holds counts as absent (found by fuzzing).
+    QTest::newRow("beyond 64 bits") << QByteArray(R"("queue":1e300,)") << "0";
+    QTest::newRow("far below") << QByteArray(R"("queue":-1e300,)") << "0";
+}
+
+void SummaryTest::queueNumbers()
+{
+    QFETCH(QByteArray, queue);
+    QFETCH(QString, key);
+    const Summary summary = summarise(R"({"type":"runtime","tag":"kal-queue","elapsed_ms":10000,"values":{)" + queue
+                                          + R"("waits":4,"wait_ms":1.25}})" "\n",
+                                      metadata());
+    QVERIFY(summary.written);
+    const QJsonObject queues = summary.json.value("queues_whole_session").toObject();
+    QCOMPARE(queues.keys(), QStringList{key});
+    QCOMPARE(queues.value(key).toObject().value("waits").toDouble(), 4.0);
 }
 
 void SummaryTest::sameFolderTwiceGivesIdenticalFiles()
