@@ -4,7 +4,6 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Shapes
 import "reglas/Juego.js" as Juego
 import "reglas/Arranque.js" as Arranque
 import "reglas/Carga.js" as Carga
@@ -287,35 +286,17 @@ Window {
         }
     }
 
-    // Background: a vertical gradient and a crimson glow low on the right.
-    Rectangle {
+    // Background: a vertical gradient and a crimson glow low on the right, one opaque mesh.
+    FondoVentana {
+        objectName: "fondo"
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0; color: "#101217" }
-            GradientStop { position: 1; color: Tema.fondo }
-        }
-    }
-
-    Shape {
-        anchors.fill: parent
-        ShapePath {
-            strokeColor: "transparent"
-            fillGradient: RadialGradient {
-                centerX: ventana.width * 0.78
-                centerY: ventana.height * 1.1
-                centerRadius: ventana.height * 0.9
-                focalX: centerX
-                focalY: centerY
-                GradientStop { position: 0; color: "#5a1410" }
-                GradientStop { position: 0.45; color: "#22100e" }
-                GradientStop { position: 1; color: "transparent" }
-            }
-            startX: 0; startY: 0
-            PathLine { x: ventana.width; y: 0 }
-            PathLine { x: ventana.width; y: ventana.height }
-            PathLine { x: 0; y: ventana.height }
-            PathLine { x: 0; y: 0 }
-        }
+        arriba: "#101217"
+        abajo: Tema.fondo
+        centro: Qt.point(0.78, 1.1)
+        radio: 0.9
+        brillo: "#5a1410"
+        brilloMedio: "#22100e"
+        tramo: 0.45
     }
 
     // Still while minimised, and while the game runs with the launcher behind it: the game

@@ -3,6 +3,9 @@
 # alone in an empty window of the same size (bench-ventana-vacia --ascuas), each over N seconds
 # (default 30), measured in the same run; then the launcher with the background animation
 # switched off. Run it inside xvfb-run (software rendering: LIBGL_ALWAYS_SOFTWARE=1).
+# The CPU share depends on how many frames a second each program reaches, so the script also
+# prints the median time the scene graph took for one frame (its render loop's own timing) for
+# both: the cost of one idle frame, whatever the frame rate.
 # Usage: cpu_reposo.sh <bin-dir> [seconds]
 set -euo pipefail
 bin="$(cd "$1" && pwd)"; segundos="${2:-30}"
@@ -13,12 +16,13 @@ mkdir -p "$work/demo/launcher"
 cp -f "$bin/kal-launcher" "$bin/kal-session" "$work/demo/launcher/"
 tics=$(getconf CLK_TCK)
 
-medir() { # <label> <settings lines> <program> [args...] -> percent of one core
+medir() { # <label> <settings lines> <program> [args...] -> percent of one core; frame times in $work/<label>.log
   local etiqueta="$1" ajustes="$2"; shift 2
   local casa="$work/casa-$etiqueta"
   mkdir -p "$casa/c/kal-native-pc"
   printf '[ajustes]\n%b' "$ajustes" > "$casa/c/kal-native-pc/Launcher.conf"
-  (cd "$work/demo" && HOME="$casa" XDG_CONFIG_HOME="$casa/c" XDG_DATA_HOME="$casa/d" exec "$@") >/dev/null 2>&1 &
+  (cd "$work/demo" && HOME="$casa" XDG_CONFIG_HOME="$casa/c" XDG_DATA_HOME="$casa/d" \
+     QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true" exec "$@") >"$work/$etiqueta.log" 2>&1 &
   pid=$!
   sleep 8
   # Without a window manager nobody gives the window the focus: the player clicked it.
@@ -33,9 +37,15 @@ medir() { # <label> <settings lines> <program> [args...] -> percent of one core
   awk -v d=$((b - a)) -v t="$tics" -v s="$segundos" 'BEGIN {printf "%.1f", 100*d/t/s}'
 }
 
+cuadro() { # <label> -> median milliseconds of one frame over the last 300 frames
+  grep -o 'frame rendered in [0-9]*ms' "$work/$1.log" | tail -n 300 | grep -o '[0-9]*' | sort -n \
+    | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]; else print 0}'
+}
+
 lanzador=$(medir lanzador "" "$work/demo/launcher/kal-launcher")
 ascuas=$(medir ascuas "" "$bin/bench-ventana-vacia" --ascuas)
 quieto=$(medir quieto "animacionFondo=false\n" "$work/demo/launcher/kal-launcher")
-awk -v l="$lanzador" -v a="$ascuas" -v q="$quieto" -v s="$segundos" 'BEGIN {
+awk -v l="$lanzador" -v a="$ascuas" -v q="$quieto" -v s="$segundos" -v cl="$(cuadro lanzador)" -v ca="$(cuadro ascuas)" 'BEGIN {
   printf "idle in front: launcher %.1f %%, embers alone %.1f %% of one core: %.2fx (%d s each)\n", l, a, (a > 0 ? l/a : 0), s
+  printf "one idle frame: launcher %d ms, embers alone %d ms (median)\n", cl, ca
   printf "background animation off: launcher %.1f %% of one core\n", q }'
