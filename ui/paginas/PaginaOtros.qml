@@ -121,15 +121,15 @@ Item {
                     anchors.right: parent.right
                     spacing: 8
                     BotonSecundario {
+                        objectName: "examinar"
+                        text: Tema.t("examinar")
+                        onClicked: dialogoPortada.open()
+                    }
+                    BotonSecundario {
                         objectName: "portadaQuitar"
                         visible: pagina.conPortada
                         text: Tema.t("portadaQuitar")
                         onClicked: pagina.quitarPortada()
-                    }
-                    BotonSecundario {
-                        objectName: "examinar"
-                        text: Tema.t("examinar")
-                        onClicked: dialogoPortada.open()
                     }
                 }
             }
@@ -239,7 +239,8 @@ Item {
                     TextField {
                         id: nota
                         objectName: "diagnosticsNote"
-                        width: 200
+                        // Wide enough for its example, whatever the language.
+                        width: Math.max(200, Math.ceil(ejemplo.advanceWidth) + leftPadding + rightPadding + 4)
                         height: 36
                         maximumLength: 1000
                         placeholderText: Tema.t("diagnosticsNote")
@@ -247,6 +248,11 @@ Item {
                         color: Tema.texto
                         font.pixelSize: 13
                         onAccepted: pagina.marcar()
+                        TextMetrics {
+                            id: ejemplo
+                            font: nota.font
+                            text: nota.placeholderText
+                        }
                         background: Rectangle {
                             radius: 4
                             color: Tema.lateral
