@@ -59,8 +59,21 @@ AbstractButton {
     }
 
     contentItem: Item {
+        // What the text draws within its box: its advance ends in a letter spacing and the last
+        // glyph's side bearing, empty on screen, so the row (triangle first) is centred on what
+        // it draws instead: shifted by half that empty end.
+        TextMetrics {
+            id: medida
+            font: textoBoton.font
+            text: textoBoton.text
+        }
+
         Row {
             anchors.centerIn: parent
+            // (The metrics' tight box still holds the spacing after the last letter.)
+            anchors.horizontalCenterOffset: (textoBoton.width - medida.tightBoundingRect.x
+                                             - medida.tightBoundingRect.width
+                                             + textoBoton.font.letterSpacing) / 2
             spacing: 16
 
             Triangulo {
@@ -91,6 +104,7 @@ AbstractButton {
             }
 
             Text {
+                id: textoBoton
                 objectName: "texto"
                 anchors.verticalCenter: parent.verticalCenter
                 text: boton.text
@@ -172,24 +186,28 @@ AbstractButton {
         }
     }
 
-    // The play triangle, 16×18.
-    component Triangulo: Shape {
+    // The play triangle, 16×18. Painted on a canvas: Qt Quick Shapes' geometry renderer in Qt 6.4
+    // leaves this very path (apex on the right, closed at the top-left corner) unfilled under
+    // Mesa's llvmpipe, while the same points started elsewhere fill; a painted canvas does not
+    // depend on how the path is triangulated.
+    component Triangulo: Canvas {
         id: triangulo
 
         property color relleno: "#ffffff"
 
         width: 16
         height: 18
-        antialiasing: true
-
-        ShapePath {
-            strokeWidth: -1
-            strokeColor: "transparent"
-            fillColor: triangulo.relleno
-            startX: 0; startY: 0
-            PathLine { x: 16; y: 9 }
-            PathLine { x: 0; y: 18 }
-            PathLine { x: 0; y: 0 }
+        onRellenoChanged: requestPaint()
+        onPaint: {
+            const c = getContext("2d");
+            c.reset();
+            c.fillStyle = triangulo.relleno;
+            c.beginPath();
+            c.moveTo(0, 0);
+            c.lineTo(triangulo.width, triangulo.height / 2);
+            c.lineTo(0, triangulo.height);
+            c.closePath();
+            c.fill();
         }
     }
 }

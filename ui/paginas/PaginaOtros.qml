@@ -61,18 +61,17 @@ Item {
             Fila {
                 objectName: "menuAudioVolume"
                 titulo: Tema.t("menuAudioVolume")
-                Slider {
+                // The launcher's slider, which shows the volume as a percentage beside it.
+                Deslizador {
                     id: volumen
                     objectName: "deslizador"
-                    anchors.right: parent.right
-                    width: 240
                     from: 0
                     to: 100
                     stepSize: 5
                     snapMode: Slider.SnapAlways
                     value: pagina.ajustes ? pagina.ajustes.audioVolume : 100
                     Accessible.name: Tema.t("menuAudioVolume")
-                    onMoved: pagina.ajustes.audioVolume = Math.round(value)
+                    onMovido: (v) => pagina.ajustes.audioVolume = Math.round(v)
                 }
             }
 
