@@ -238,6 +238,17 @@ protected:
 
     QQuickItem *filaCopia(const QString &nombre) { return item("copia_" + nombre); }
 
+    // Delete on a copy's row, then the confirmation's own Delete.
+    void borrarCopia(const QString &nombre)
+    {
+        pulsar(item("borrar", filaCopia(nombre)));
+        QVERIFY(abierto("confirmarBorrado"));
+        QObject *dialogo = ventana->findChild<QObject *>(QStringLiteral("confirmarBorrado"));
+        auto *contenido = dialogo->property("contentItem").value<QQuickItem *>();
+        pulsar(item("aceptar", contenido));
+        QVERIFY(esperarA([dialogo] { return !dialogo->property("visible").toBool(); }));
+    }
+
     QStringList origenes() const
     {
         QStringList salida;
@@ -393,7 +404,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
         QCOMPARE(guardadas().size(), 2);
         const int antes = copias().size();
-        pulsar(item("borrar", filaCopia(importada)));
+        borrarCopia(importada);
         QCOMPARE(copias().size(), antes - 1);
         QVERIFY(!QDir(carpeta + "/" + importada).exists());
         QVERIFY(!filaCopia(importada));
@@ -419,7 +430,7 @@ private slots:
         pulsar(botonConTexto("Cancel"));
         QVERIFY(esperarA([this] { return !ventana->findChild<QObject *>("confirmarUsar")->property("visible").toBool(); }));
         QCOMPARE(leerArchivo(tmp.filePath("game/Mcd001.ps2")), antes);
-        pulsar(item("borrar", filaCopia("20240101-000000")));
+        borrarCopia("20240101-000000");
         QVERIFY(!filaCopia("20240101-000000"));
     }
 
