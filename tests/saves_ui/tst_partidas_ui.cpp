@@ -321,7 +321,7 @@ private slots:
         QVERIFY(item("sinSlots") && item("sinCopias"));
         QCOMPARE(item("nombreSlot", primera)->property("text").toString(), QStringLiteral("The Gate of Ashes"));
         QCOMPARE(item("nombreSlot", tercera)->property("text").toString(), QStringLiteral("Ember Wastes"));
-        QCOMPARE(item("tiempoSlot", primera)->property("text").toString(), QStringLiteral("Play time: 1h 2m"));
+        QCOMPARE(item("tiempoSlot", primera)->property("text").toString(), QStringLiteral("Play time: 1 h 2 min"));
         for (QQuickItem *t : {primera, tercera}) {
             QQuickItem *imagen = item("imagenSlot", t);
             ESPERAR_IGUAL(imagen->property("status").toInt(), 1, 15000); // Image.Ready
@@ -535,7 +535,8 @@ public slots:
 
 // Not a test: the pictures that scripts/capture-saves.sh asks for, in a program run with
 // KAL_CAPTURA_PARTIDAS=<folder> and KAL_CAPTURA_IDIOMA=<language>: the copies list with sizes,
-// pins and the retention setting, the Use confirmation, and the offer after a broken card.
+// pins and the retention setting, the Use confirmation, the Delete question, and the offer after
+// a broken card.
 class CapturaPartidasUi : public TestPartidasUi
 {
     Q_OBJECT
@@ -592,7 +593,16 @@ private slots:
         QVERIFY(abierto("confirmarUsar"));
         QTest::qWait(500);
         QVERIFY(ventana->grabWindow().save(salida + "/saves-" + idioma + "-use.png"));
-        pulsar(botonConTexto(idioma == QLatin1String("pt") ? QStringLiteral("Cancelar") : QStringLiteral("Cancel")));
+        pulsar(item("cancelarUso"));
+        QTest::qWait(400);
+
+        // The question before a copy is deleted.
+        pulsar(item("borrar", filaCopia("20261212-201500")));
+        QVERIFY(abierto("confirmarBorrado"));
+        QTest::qWait(500);
+        QVERIFY(ventana->grabWindow().save(salida + "/saves-" + idioma + "-delete.png"));
+        QObject *borrado = ventana->findChild<QObject *>(QStringLiteral("confirmarBorrado"));
+        pulsar(item("cancelar", borrado->property("contentItem").value<QQuickItem *>()));
         QTest::qWait(400);
 
         // The offer after a play that broke the card.

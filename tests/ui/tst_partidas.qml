@@ -3,7 +3,7 @@ import QtTest
 import Velkarn
 import "../../ui/reglas/Grafico.js" as G
 
-// The Saves page's own rules and its state without a chosen entry: origins, play time, dates,
+// The Saves page's own rules and its state without a chosen entry: origins, sizes, dates,
 // titles by language, empty lists, and the confirmation before a copy is deleted.
 TestCase {
     id: prueba
@@ -39,19 +39,6 @@ TestCase {
     function test_origen(d) {
         Tema.idioma = "en";
         compare(Tema.t(G.claveOrigen(d.origen)), d.esperado);
-    }
-
-    function test_tiempo_data() {
-        return [
-            { tag: "3725 s", segundos: 3725, esperado: "1h 2m" },
-            { tag: "zero", segundos: 0, esperado: "0h 0m" },
-            { tag: "59 s", segundos: 59, esperado: "0h 0m" },
-            { tag: "over a day", segundos: 90061, esperado: "25h 1m" }
-        ];
-    }
-
-    function test_tiempo(d) {
-        compare(G.tiempoJugado(d.segundos), d.esperado);
     }
 
     function test_tamano_data() {

@@ -246,7 +246,7 @@ Item {
                     }
                     Text {
                         width: parent.width
-                        text: columnaTarjeta.prefijoTiempo + Grafico.tiempoJugado(save.modelData.segundos)
+                        text: columnaTarjeta.prefijoTiempo + Tema.duracion(save.modelData.segundos)
                         color: Tema.textoTenue
                         font.pixelSize: 11
                         elide: Text.ElideRight
@@ -330,6 +330,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 10
                 BotonSecundario {
+                    objectName: "cancelarUso"
                     text: pagina.t("cancelar")
                     onClicked: confirmarUsar.close()
                 }
@@ -484,7 +485,7 @@ Item {
                         }
                         Text {
                             objectName: "tiempoSlot"
-                            text: pagina.t("partidasTiempo") + Grafico.tiempoJugado(tarjeta.modelData.segundos)
+                            text: pagina.t("partidasTiempo") + Tema.duracion(tarjeta.modelData.segundos)
                             color: Tema.textoTenue
                             font.pixelSize: 12
                         }

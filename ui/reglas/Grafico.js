@@ -1,6 +1,6 @@
 // The Graphics and Performance pages' rules that need no window: the option lists built from the
 // display, the quick profiles (the matching rule itself lives in Juego.js, shared with the home
-// page's profile card), and the Saves page's play times, sizes and dates.
+// page's profile card), and the Saves page's sizes and dates.
 .pragma library
 
 .import "Juego.js" as Juego
@@ -131,12 +131,6 @@ function opcionesFps(hz, t) {
 // Number options shown as their own text ("256 MB" with `sufijo`).
 function opcionesNumeros(valores, sufijo) {
     return valores.map(v => ({ texto: String(v) + (sufijo || ""), valor: String(v) }));
-}
-
-// "1h 2m": the whole hours and the minutes within the hour.
-function tiempoJugado(segundos) {
-    const s = Math.max(0, Math.floor(Number(segundos) || 0));
-    return Math.floor(s / 3600) + "h " + Math.floor((s % 3600) / 60) + "m";
 }
 
 // The locale for dates shown in interface language `idioma`: the system's own (`sistema`, as
