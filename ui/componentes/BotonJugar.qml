@@ -186,28 +186,26 @@ AbstractButton {
         }
     }
 
-    // The play triangle, 16×18. Painted on a canvas: Qt Quick Shapes' geometry renderer in Qt 6.4
-    // leaves this very path (apex on the right, closed at the top-left corner) unfilled under
-    // Mesa's llvmpipe, while the same points started elsewhere fill; a painted canvas does not
-    // depend on how the path is triangulated.
-    component Triangulo: Canvas {
+    // The play triangle, 16×18. The path starts at the apex: under Mesa's llvmpipe, Qt 6.4's
+    // geometry renderer leaves the same triangle unfilled when its path starts and closes at the
+    // top-left corner (a pixel test of the button holds this).
+    component Triangulo: Shape {
         id: triangulo
 
         property color relleno: "#ffffff"
 
         width: 16
         height: 18
-        onRellenoChanged: requestPaint()
-        onPaint: {
-            const c = getContext("2d");
-            c.reset();
-            c.fillStyle = triangulo.relleno;
-            c.beginPath();
-            c.moveTo(0, 0);
-            c.lineTo(triangulo.width, triangulo.height / 2);
-            c.lineTo(0, triangulo.height);
-            c.closePath();
-            c.fill();
+        antialiasing: true
+
+        ShapePath {
+            strokeWidth: -1
+            strokeColor: "transparent"
+            fillColor: triangulo.relleno
+            startX: 16; startY: 9
+            PathLine { x: 0; y: 18 }
+            PathLine { x: 0; y: 0 }
+            PathLine { x: 16; y: 9 }
         }
     }
 }
