@@ -67,9 +67,11 @@ Window {
         tostada.mostrar();
     }
 
-    function mostrarError(texto, detalle) {
+    // `conInforme`: a play failed, so the report archive is offered.
+    function mostrarError(texto, detalle, conInforme) {
         dialogoError.texto = texto;
         dialogoError.detalle = detalle || "";
+        dialogoError.conInforme = !!conInforme;
         dialogoError.open();
     }
 
@@ -233,7 +235,7 @@ Window {
             ventana.raise();
             ventana.requestActivate();
             if (fallo) {
-                ventana.mostrarError(Tema.tf("terminadoFallo", codigo), resumen);
+                ventana.mostrarError(Tema.tf("terminadoFallo", codigo), resumen, true);
                 return;
             }
             ventana.aviso(Tema.tf("terminadoOk", Tema.duracion(segundos)));
@@ -601,9 +603,12 @@ Window {
         id: tostada
         objectName: "tostada"
         z: 20
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 70
+        // In the title bar's band, centred over the page and clear of the window's buttons: there
+        // it covers neither a control nor a value of any page.
+        anchors.horizontalCenter: paginas.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 5
+        anchoMaximo: paginas.width - 2 * 110
     }
 
     // Dropping an image anywhere sets it as the cover; the Mods page keeps its own drops.

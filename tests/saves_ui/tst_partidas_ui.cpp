@@ -238,6 +238,17 @@ protected:
 
     QQuickItem *filaCopia(const QString &nombre) { return item("copia_" + nombre); }
 
+    // Delete on a copy's row, then the confirmation's own Delete.
+    void borrarCopia(const QString &nombre)
+    {
+        pulsar(item("borrar", filaCopia(nombre)));
+        QVERIFY(abierto("confirmarBorrado"));
+        QObject *dialogo = ventana->findChild<QObject *>(QStringLiteral("confirmarBorrado"));
+        auto *contenido = dialogo->property("contentItem").value<QQuickItem *>();
+        pulsar(item("aceptar", contenido));
+        QVERIFY(esperarA([dialogo] { return !dialogo->property("visible").toBool(); }));
+    }
+
     QStringList origenes() const
     {
         QStringList salida;
@@ -310,7 +321,7 @@ private slots:
         QVERIFY(item("sinSlots") && item("sinCopias"));
         QCOMPARE(item("nombreSlot", primera)->property("text").toString(), QStringLiteral("The Gate of Ashes"));
         QCOMPARE(item("nombreSlot", tercera)->property("text").toString(), QStringLiteral("Ember Wastes"));
-        QCOMPARE(item("tiempoSlot", primera)->property("text").toString(), QStringLiteral("Play time: 1h 2m"));
+        QCOMPARE(item("tiempoSlot", primera)->property("text").toString(), QStringLiteral("Play time: 1 h 2 min"));
         for (QQuickItem *t : {primera, tercera}) {
             QQuickItem *imagen = item("imagenSlot", t);
             ESPERAR_IGUAL(imagen->property("status").toInt(), 1, 15000); // Image.Ready
@@ -393,7 +404,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
         QCOMPARE(guardadas().size(), 2);
         const int antes = copias().size();
-        pulsar(item("borrar", filaCopia(importada)));
+        borrarCopia(importada);
         QCOMPARE(copias().size(), antes - 1);
         QVERIFY(!QDir(carpeta + "/" + importada).exists());
         QVERIFY(!filaCopia(importada));
@@ -419,7 +430,7 @@ private slots:
         pulsar(botonConTexto("Cancel"));
         QVERIFY(esperarA([this] { return !ventana->findChild<QObject *>("confirmarUsar")->property("visible").toBool(); }));
         QCOMPARE(leerArchivo(tmp.filePath("game/Mcd001.ps2")), antes);
-        pulsar(item("borrar", filaCopia("20240101-000000")));
+        borrarCopia("20240101-000000");
         QVERIFY(!filaCopia("20240101-000000"));
     }
 
@@ -524,7 +535,8 @@ public slots:
 
 // Not a test: the pictures that scripts/capture-saves.sh asks for, in a program run with
 // KAL_CAPTURA_PARTIDAS=<folder> and KAL_CAPTURA_IDIOMA=<language>: the copies list with sizes,
-// pins and the retention setting, the Use confirmation, and the offer after a broken card.
+// pins and the retention setting, the Use confirmation, the Delete question, and the offer after
+// a broken card.
 class CapturaPartidasUi : public TestPartidasUi
 {
     Q_OBJECT
@@ -581,7 +593,16 @@ private slots:
         QVERIFY(abierto("confirmarUsar"));
         QTest::qWait(500);
         QVERIFY(ventana->grabWindow().save(salida + "/saves-" + idioma + "-use.png"));
-        pulsar(botonConTexto(idioma == QLatin1String("pt") ? QStringLiteral("Cancelar") : QStringLiteral("Cancel")));
+        pulsar(item("cancelarUso"));
+        QTest::qWait(400);
+
+        // The question before a copy is deleted.
+        pulsar(item("borrar", filaCopia("20261212-201500")));
+        QVERIFY(abierto("confirmarBorrado"));
+        QTest::qWait(500);
+        QVERIFY(ventana->grabWindow().save(salida + "/saves-" + idioma + "-delete.png"));
+        QObject *borrado = ventana->findChild<QObject *>(QStringLiteral("confirmarBorrado"));
+        pulsar(item("cancelar", borrado->property("contentItem").value<QQuickItem *>()));
         QTest::qWait(400);
 
         // The offer after a play that broke the card.

@@ -42,6 +42,7 @@ TestCase {
         }
     }
     Component { id: cEspia; SignalSpy {} }
+    Component { id: cDialogoError; DialogoError {} }
 
     function crear(componente, propiedades) {
         const objeto = createTemporaryObject(componente, prueba, propiedades || {});
@@ -213,6 +214,52 @@ TestCase {
             compare(texto.font.pixelSize, 24);
         }
         compare(texto.font.family, Tema.fuenteTitulo);
+    }
+
+    // The error dialog offers the report archive only when a failed play is what it tells.
+    function test_dialogoErrorInforme_data() {
+        return [{ tag: "a failed play", conInforme: true }, { tag: "a mod operation", conInforme: false }];
+    }
+
+    function test_dialogoErrorInforme(d) {
+        const dialogo = crear(cDialogoError, { texto: "t", detalle: "d", conInforme: d.conInforme });
+        dialogo.open();
+        tryVerify(() => dialogo.opened);
+        compare(findChild(dialogo.contentItem, "exportar").visible, d.conInforme);
+        verify(findChild(dialogo.contentItem, "entendido").visible);
+        dialogo.close();
+    }
+
+    // The play triangle is drawn (white at its centre) and the triangle with "PLAY" sits in the
+    // middle of the blade: the white columns span about as far left of centre as right of it.
+    function test_jugarTrianguloCentrado() {
+        exigirPantalla();
+        const marco = crear(cMarcoJugar, {});
+        waitForRendering(marco);
+        wait(200);
+        const imagen = grabImage(marco);
+        const b = marco.boton;
+        const t = findChild(b, "triangulo");
+        const centro = t.mapToItem(marco, 5, t.height / 2);
+        const p = imagen.pixel(Math.round(centro.x), Math.round(centro.y));
+        verify(p.r > 0.9 && p.g > 0.9 && p.b > 0.9, "triangle's centre: " + p);
+        let izquierda = -1, derecha = -1;
+        for (let x = 20; x < 20 + b.width; ++x) {
+            for (let y = 20 + 16; y < 20 + b.height - 16; ++y) {
+                const c = imagen.pixel(x, y);
+                // White or its anti-aliased edge on the crimson blade.
+                if (c.r > 0.8 && c.g > 0.6 && c.b > 0.6) {
+                    if (izquierda < 0)
+                        izquierda = x;
+                    derecha = x;
+                    break;
+                }
+            }
+        }
+        verify(izquierda >= 0);
+        const mitad = 20 + b.width / 2;
+        verify(Math.abs((mitad - izquierda) - (derecha + 1 - mitad)) <= 3,
+               "white from " + izquierda + " to " + derecha + " around " + mitad);
     }
 
     // The glow reaches past the blade: reddish beside an enabled button, nothing beside a

@@ -49,6 +49,17 @@ TestCase {
         return s;
     }
 
+    // The item `nombre` of the page, scrolled into view.
+    function enVista(p, nombre) {
+        const item = findChild(p, nombre);
+        verify(item !== null, nombre);
+        const desplazable = findChild(p, "desplazable");
+        const pos = item.mapToItem(desplazable.contentItem, 0, 0);
+        desplazable.contentY = Math.max(0, Math.min(pos.y - 100, desplazable.contentHeight - desplazable.height));
+        wait(0);
+        return item;
+    }
+
     function guardadas(p) {
         return JSON.parse(p.ajustes.teclas);
     }
@@ -175,15 +186,67 @@ TestCase {
         compare(r.controlesDov5, false);
     }
 
-    function test_restablecerTeclado() {
+    // Both "Default keys" ask first, naming what goes back: Cancel leaves the custom map, OK
+    // empties it.
+    function test_restablecerConfirma_data() {
+        return [
+            { tag: "keyboard, cancel", esMando: false, aceptar: false },
+            { tag: "keyboard, ok", esMando: false, aceptar: true },
+            { tag: "controller, cancel", esMando: true, aceptar: false },
+            { tag: "controller, ok", esMando: true, aceptar: true }
+        ];
+    }
+
+    function test_restablecerConfirma(d) {
+        const guardado = JSON.stringify({ cross: [90] });
+        const p = d.esMando ? pagina("", JSON.stringify({ cross: [5] })) : pagina(guardado);
+        const fila = d.esMando ? "mando_cross" : "tecla_cross";
+        const propio = d.esMando ? 5 : 90;
+        const defecto = d.esMando ? 7 : 32;
+        const antes = d.esMando ? p.ajustes.mando : p.ajustes.teclas;
+        compare(slot(p, fila, 0).codigo, propio);
+
+        const dialogo = findChild(p, "confirmarRestablecer");
+        mouseClick(enVista(p, d.esMando ? "restablecerMando" : "restablecerTeclado"));
+        tryVerify(() => dialogo.opened);
+        compare(findChild(dialogo.contentItem, "titulo").text,
+                Tema.t(d.esMando ? "restablecerMandoTitulo" : "restablecerTecladoTitulo"));
+        // Nothing changes while it asks.
+        compare(d.esMando ? p.ajustes.mando : p.ajustes.teclas, antes);
+
+        mouseClick(findChild(dialogo.contentItem, d.aceptar ? "aceptar" : "cancelar"));
+        tryVerify(() => !dialogo.visible);
+        compare(d.esMando ? p.ajustes.mando : p.ajustes.teclas, d.aceptar ? "" : antes);
+        compare(slot(p, fila, 0).codigo, d.aceptar ? defecto : propio);
+        // The other map is never touched.
+        compare(d.esMando ? p.ajustes.teclas : p.ajustes.mando, "");
+    }
+
+    // "Keyboard keys" brings the keyboard section into view, and never leaves the keyboard's
+    // "Default keys" where the pointer is: a double click does not reach it.
+    function test_saltoNoDejaPeligroBajoElPuntero_data() {
+        return [{ tag: "top", desde: 0 }, { tag: "scrolled a little", desde: 12 }];
+    }
+
+    function test_saltoNoDejaPeligroBajoElPuntero(d) {
         const p = pagina(JSON.stringify({ cross: [90] }));
-        compare(slot(p, "tecla_cross", 0).codigo, 90);
-        // "Keyboard keys" at the top brings the keyboard heading and its button into view.
-        findChild(p, "desplazable").contentY = 0;
-        mouseClick(findChild(p, "tecladoAtajoBoton"));
-        mouseClick(findChild(p, "restablecerTeclado"));
-        compare(p.ajustes.teclas, "");
-        compare(slot(p, "tecla_cross", 0).codigo, 32);
+        const desplazable = findChild(p, "desplazable");
+        desplazable.contentY = d.desde;
+        wait(0);
+        const atajo = findChild(p, "tecladoAtajoBoton");
+        const puntero = atajo.mapToItem(prueba, atajo.width / 2, atajo.height / 2);
+        mouseClick(atajo);
+        verify(desplazable.contentY > d.desde);
+        const boton = findChild(p, "restablecerTeclado");
+        const zona = boton.mapToItem(prueba, 0, 0);
+        // The heading and its button are in view, and clear of the pointer with a margin.
+        verify(zona.y >= 0 && zona.y + boton.height <= desplazable.height, zona.y);
+        verify(zona.y > puntero.y + atajo.height / 2 || zona.y + boton.height < puntero.y - atajo.height / 2,
+               zona.y + " against " + puntero.y);
+        // A second click where the pointer is resets nothing and asks nothing.
+        mouseClick(prueba, puntero.x, puntero.y);
+        verify(!findChild(p, "confirmarRestablecer").visible);
+        compare(JSON.parse(p.ajustes.teclas).cross, [90]);
     }
 
     function test_filasYSecciones() {
@@ -196,7 +259,9 @@ TestCase {
         const desplazable = findChild(p, "desplazable");
         desplazable.contentY = 0;
         mouseClick(findChild(p, "tecladoAtajoBoton"));
+        // The heading is in the upper part of the view, below the button that was clicked.
         const seccion = findChild(p, "seccionTeclado");
-        compare(desplazable.contentY, Math.min(seccion.y + 22 - 8, desplazable.contentHeight - desplazable.height));
+        const arriba = seccion.y - desplazable.contentY;
+        verify(arriba >= 0 && arriba < desplazable.height / 2, arriba);
     }
 }

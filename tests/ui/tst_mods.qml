@@ -238,7 +238,7 @@ TestCase {
                 return;
             }
             compare(fallos.count, 1);
-            compare(fallos.signalArguments[0][0], Tema.t("modsProfileNew"));
+            compare(fallos.signalArguments[0][0], Tema.t("modsProfileCreateFailed"));
             verify(fallos.signalArguments[0][1].indexOf(fila.fallo) >= 0, fallos.signalArguments[0][1]);
             return;
         }
@@ -313,7 +313,7 @@ TestCase {
         if (fila.fallo) {
             compare(avisos.count, 0);
             compare(fallos.count, 1);
-            compare(fallos.signalArguments[0][0], Tema.t("modsError"));
+            compare(fallos.signalArguments[0][0], Tema.t("modsCheckFailed"));
             compare(fallos.signalArguments[0][1], fila.fallo);
         } else {
             compare(fallos.count, 0);

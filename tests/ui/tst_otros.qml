@@ -59,6 +59,8 @@ TestCase {
         compare(findChild(p, "portadaQuitar").visible, d.visible);
         verify(findChild(p, "examinar").visible);
         if (d.visible) {
+            // Browse comes first, Remove after it.
+            verify(findChild(p, "examinar").x < findChild(p, "portadaQuitar").x);
             mouseClick(findChild(p, "portadaQuitar"));
             compare(espiaQuitar.count, 1);
         }
@@ -97,6 +99,8 @@ TestCase {
         mouseClick(volumen, volumen.leftPadding + volumen.availableWidth * 0.31, volumen.height / 2);
         compare(p.ajustes.audioVolume % 5, 0);
         verify(p.ajustes.audioVolume >= 25 && p.ajustes.audioVolume <= 35, p.ajustes.audioVolume);
+        // The volume is shown beside the slider.
+        compare(findChild(volumen, "porcentaje").text, p.ajustes.audioVolume + "%");
     }
 
     function test_accesoYRestablecer() {

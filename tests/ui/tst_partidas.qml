@@ -3,8 +3,8 @@ import QtTest
 import Velkarn
 import "../../ui/reglas/Grafico.js" as G
 
-// The Saves page's own rules and its state without a chosen entry: origins, play time, titles
-// by language and empty lists.
+// The Saves page's own rules and its state without a chosen entry: origins, sizes, dates,
+// titles by language, empty lists, and the confirmation before a copy is deleted.
 TestCase {
     id: prueba
 
@@ -13,6 +13,11 @@ TestCase {
     visible: true
     width: 900
     height: 700
+
+    Component {
+        id: signalSpy
+        SignalSpy {}
+    }
 
     Component {
         id: fabrica
@@ -34,19 +39,6 @@ TestCase {
     function test_origen(d) {
         Tema.idioma = "en";
         compare(Tema.t(G.claveOrigen(d.origen)), d.esperado);
-    }
-
-    function test_tiempo_data() {
-        return [
-            { tag: "3725 s", segundos: 3725, esperado: "1h 2m" },
-            { tag: "zero", segundos: 0, esperado: "0h 0m" },
-            { tag: "59 s", segundos: 59, esperado: "0h 0m" },
-            { tag: "over a day", segundos: 90061, esperado: "25h 1m" }
-        ];
-    }
-
-    function test_tiempo(d) {
-        compare(G.tiempoJugado(d.segundos), d.esperado);
     }
 
     function test_tamano_data() {
@@ -97,20 +89,147 @@ TestCase {
     }
 
     function test_tituloCopia() {
-        compare(G.tituloCopia({ etiqueta: "boss", fecha: "2026-01-02 10:00" }), "boss  ·  2026-01-02 10:00");
-        compare(G.tituloCopia({ etiqueta: "", fecha: "2026-01-02 10:00" }), "2026-01-02 10:00");
+        compare(G.tituloCopia("boss", "1/2/26 10:00 AM"), "boss  ·  1/2/26 10:00 AM");
+        compare(G.tituloCopia("", "1/2/26 10:00 AM"), "1/2/26 10:00 AM");
     }
 
+    // The copies' and the card's two date forms read as the same local time; anything else is
+    // no date.
+    function test_fechaDe_data() {
+        return [
+            { tag: "a copy", texto: "2026-01-02 10:00:05", esperado: [2026, 1, 2, 10, 0, 5] },
+            { tag: "a copy's folder", texto: "20260102-100005", esperado: [2026, 1, 2, 10, 0, 5] },
+            { tag: "a second copy's folder", texto: "20260102-100005-2", esperado: [2026, 1, 2, 10, 0, 5] },
+            { tag: "a card save", texto: "02/01/2026 10:00:05", esperado: [2026, 1, 2, 10, 0, 5] },
+            { tag: "no seconds", texto: "2026-12-31 23:59", esperado: [2026, 12, 31, 23, 59, 0] },
+            { tag: "empty", texto: "", esperado: null },
+            { tag: "a label", texto: "boss", esperado: null },
+            { tag: "31 February", texto: "31/02/2026 10:00:00", esperado: null },
+            { tag: "hour 25", texto: "2026-01-02 25:00:00", esperado: null }
+        ];
+    }
+
+    function test_fechaDe(d) {
+        const f = G.fechaDe(d.texto);
+        if (d.esperado === null) {
+            compare(f, null);
+            return;
+        }
+        compare([f.getFullYear(), f.getMonth() + 1, f.getDate(), f.getHours(), f.getMinutes(), f.getSeconds()],
+                d.esperado);
+    }
+
+    function test_localeDe_data() {
+        return [
+            { tag: "system of the language", idioma: "ru", sistema: "ru_UA", esperado: "ru_UA" },
+            { tag: "system of another language", idioma: "ru", sistema: "en_GB", esperado: "ru_RU" },
+            { tag: "Brazilian", idioma: "pt", sistema: "C", esperado: "pt_BR" },
+            { tag: "English on a German system", idioma: "en", sistema: "de_DE", esperado: "en_US" },
+            { tag: "a prefix only", idioma: "it", sistema: "itx_IT", esperado: "it_IT" }
+        ];
+    }
+
+    function test_localeDe(d) {
+        compare(G.localeDe(d.idioma, d.sistema), d.esperado);
+    }
+
+    // Both date forms on the page come out in one form, the locale's short one.
+    function test_unaFormaDeFecha() {
+        Tema.idioma = "ru";
+        const copia = Tema.fecha("2026-01-02 10:00:05");
+        compare(Tema.fecha("02/01/2026 10:00:05"), copia);
+        compare(Tema.fecha("20260102-100005"), copia);
+        compare(copia, new Date(2026, 0, 2, 10, 0, 5).toLocaleString(
+                    Qt.locale(G.localeDe("ru", Qt.locale().name)), Locale.ShortFormat));
+        verify(copia.indexOf("2026") < 0 || copia.indexOf("2026-01-02") < 0, copia);
+        compare(Tema.fecha("boss"), "boss");
+        Tema.idioma = "en";
+    }
+
+    // The page's own texts come from the catalogue in every language.
     function test_tituloPorIdioma_data() {
-        return ["en", "pt", "es", "tr", "fr", "de", "it", "ru", "zh"].map(c => ({
-            tag: c, idioma: c, esperado: c === "pt" ? "Saves do jogo" : "Game saves" }));
+        return ["en", "pt", "es", "tr", "fr", "de", "it", "ru", "zh"].map(c => ({ tag: c, idioma: c }));
     }
 
     function test_tituloPorIdioma(d) {
         Tema.idioma = d.idioma;
         const p = createTemporaryObject(fabrica, prueba, { carpeta: "", elf: "" });
-        compare(findChild(p, "tituloPartidas").text, d.esperado);
+        const titulo = findChild(p, "tituloPartidas").text;
+        compare(titulo, Tema.t("partidasTitulo"));
+        compare(findChild(p, "sinSlots").text, Tema.t("partidasSinSlots"));
+        if (d.idioma === "en")
+            compare(titulo, "Game saves");
+        else
+            verify(titulo !== Textos.texto("partidasTitulo", "en"), titulo);
         Tema.idioma = "en";
+    }
+
+    // "Load save?" speaks the interface language, its OK and Cancel too; Cancel queues nothing.
+    function test_cargarPorIdioma_data() {
+        return ["en", "ru", "zh"].map(c => ({ tag: c, idioma: c }));
+    }
+
+    function test_cargarPorIdioma(d) {
+        Tema.idioma = d.idioma;
+        const p = createTemporaryObject(fabrica, prueba, { carpeta: "", elf: "" });
+        const dialogo = findChild(p, "confirmarCarga");
+        dialogo.open();
+        tryVerify(() => dialogo.opened);
+        compare(dialogo.title, Tema.t("partidasCargarTitulo"));
+        const cancelar = findChild(dialogo.footer, "cancelarCarga");
+        compare(cancelar.text, Tema.t("cancelar"));
+        compare(findChild(dialogo.footer, "aceptarCarga").text, Tema.t("entendido"));
+        if (d.idioma !== "en")
+            verify(dialogo.title !== Textos.texto("partidasCargarTitulo", "en"));
+        const iniciar = signalSpy.createObject(prueba, { target: p, signalName: "iniciarSlot" });
+        mouseClick(cancelar);
+        tryVerify(() => !dialogo.visible);
+        compare(iniciar.count, 0);
+        Tema.idioma = "en";
+    }
+
+    // A copy laid out as the launcher writes it, in a saves folder of its own; gives the folder.
+    function carpetaConCopia(etiqueta) {
+        const relativa = "partidas-" + Date.now() + "-" + Math.floor(Math.random() * 1e6);
+        archivosPrueba.escribir(relativa + "/20260102-100005/save.json", JSON.stringify({
+            label: etiqueta, time: "2026-01-02 10:00:05", source: "launcher", card: "Mcd001.ps2" }));
+        const tarjeta = archivosPrueba.escribir(relativa + "/20260102-100005/Mcd001.ps2", "not a real card");
+        return tarjeta.substring(0, tarjeta.lastIndexOf("/20260102-100005/"));
+    }
+
+    // Delete asks first, naming the copy by its label and date: Cancel keeps it, OK removes it.
+    function test_borrarConfirma_data() {
+        return [
+            { tag: "labelled, cancel", etiqueta: "before the boss", aceptar: false },
+            { tag: "labelled, ok", etiqueta: "before the boss", aceptar: true },
+            { tag: "no label, cancel", etiqueta: "", aceptar: false },
+            { tag: "no label, ok", etiqueta: "", aceptar: true }
+        ];
+    }
+
+    function test_borrarConfirma(d) {
+        Tema.idioma = "en";
+        const carpeta = carpetaConCopia(d.etiqueta);
+        const p = createTemporaryObject(fabrica, prueba, { carpeta: carpeta, elf: "" });
+        compare(p.lista.length, 1);
+        const fila = findChild(p, "copia_20260102-100005");
+        verify(fila !== null);
+        mouseClick(findChild(fila, "borrar"));
+
+        const dialogo = findChild(p, "confirmarBorrado");
+        tryVerify(() => dialogo.opened);
+        const texto = findChild(dialogo.contentItem, "texto").text;
+        verify(texto.indexOf(Tema.fecha("2026-01-02 10:00:05")) >= 0, texto);
+        if (d.etiqueta)
+            verify(texto.indexOf(d.etiqueta) >= 0, texto);
+        // Nothing is gone while it asks.
+        compare(lanzador.partidas(carpeta).length, 1);
+
+        mouseClick(findChild(dialogo.contentItem, d.aceptar ? "aceptar" : "cancelar"));
+        tryVerify(() => !dialogo.visible);
+        compare(lanzador.partidas(carpeta).length, d.aceptar ? 0 : 1);
+        compare(p.lista.length, d.aceptar ? 0 : 1);
+        compare(findChild(p, "copia_20260102-100005") === null, d.aceptar);
     }
 
     function test_sinEntradaListasVacias() {

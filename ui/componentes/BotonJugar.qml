@@ -59,8 +59,21 @@ AbstractButton {
     }
 
     contentItem: Item {
+        // What the text draws within its box: its advance ends in a letter spacing and the last
+        // glyph's side bearing, empty on screen, so the row (triangle first) is centred on what
+        // it draws instead: shifted by half that empty end.
+        TextMetrics {
+            id: medida
+            font: textoBoton.font
+            text: textoBoton.text
+        }
+
         Row {
             anchors.centerIn: parent
+            // (The metrics' tight box still holds the spacing after the last letter.)
+            anchors.horizontalCenterOffset: (textoBoton.width - medida.tightBoundingRect.x
+                                             - medida.tightBoundingRect.width
+                                             + textoBoton.font.letterSpacing) / 2
             spacing: 16
 
             Triangulo {
@@ -91,6 +104,7 @@ AbstractButton {
             }
 
             Text {
+                id: textoBoton
                 objectName: "texto"
                 anchors.verticalCenter: parent.verticalCenter
                 text: boton.text
@@ -172,7 +186,9 @@ AbstractButton {
         }
     }
 
-    // The play triangle, 16×18.
+    // The play triangle, 16×18. The path starts at the apex: under Mesa's llvmpipe, Qt 6.4's
+    // geometry renderer leaves the same triangle unfilled when its path starts and closes at the
+    // top-left corner (a pixel test of the button holds this).
     component Triangulo: Shape {
         id: triangulo
 
@@ -186,10 +202,10 @@ AbstractButton {
             strokeWidth: -1
             strokeColor: "transparent"
             fillColor: triangulo.relleno
-            startX: 0; startY: 0
-            PathLine { x: 16; y: 9 }
+            startX: 16; startY: 9
             PathLine { x: 0; y: 18 }
             PathLine { x: 0; y: 0 }
+            PathLine { x: 16; y: 9 }
         }
     }
 }

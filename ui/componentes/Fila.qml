@@ -1,5 +1,7 @@
 // A settings row: the title and its description on the left, the control on the right.
 // The row's content is the control; it anchors itself to the control area's right edge.
+// The control area is as wide as its widest control (at least `anchoControl`); when that leaves
+// the texts less than `anchoTextoMinimo`, the control goes below the texts instead of over them.
 import QtQuick
 import Velkarn
 
@@ -11,11 +13,25 @@ Item {
     property bool habilitada: true
     property bool separador: true
     property int anchoControl: 290
+    property int anchoTextoMinimo: 240
     default property alias contenido: areaControl.data
+
+    // The width the controls ask for: their natural widths, never read from the area itself.
+    readonly property real anchoPedido: {
+        let ancho = anchoControl;
+        for (let i = 0; i < areaControl.children.length; ++i) {
+            const hijo = areaControl.children[i];
+            if (hijo.visible)
+                ancho = Math.max(ancho, hijo.implicitWidth);
+        }
+        return ancho;
+    }
+    readonly property bool apilada: width > 0 && anchoPedido > width - 24 - anchoTextoMinimo
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 640
-    implicitHeight: Math.max(textos.implicitHeight, areaControl.height) + 26
+    implicitHeight: apilada ? textos.implicitHeight + 10 + areaControl.height + 26
+                            : Math.max(textos.implicitHeight, areaControl.height) + 26
     enabled: habilitada
     opacity: habilitada ? 1 : 0.45
 
@@ -23,9 +39,9 @@ Item {
         id: textos
 
         anchors.left: parent.left
-        anchors.right: areaControl.left
-        anchors.rightMargin: 24
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: fila.apilada ? parent.right : areaControl.left
+        anchors.rightMargin: fila.apilada ? 0 : 24
+        y: fila.apilada ? 13 : (fila.height - height) / 2
         spacing: 4
 
         Text {
@@ -57,8 +73,8 @@ Item {
 
         objectName: "areaControl"
         anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        width: fila.anchoControl
+        y: fila.apilada ? textos.y + textos.height + 10 : (fila.height - height) / 2
+        width: fila.apilada ? Math.min(fila.anchoPedido, fila.width) : fila.anchoPedido
         // The tallest control, whatever its place: a control centred in this area would make
         // childrenRect depend on the area's own height.
         height: {

@@ -52,6 +52,9 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        // A long key or button name shrinks before it is cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 10
         font.pixelSize: 13
         font.weight: Font.DemiBold
         text: slot.capturando ? "\u2026"

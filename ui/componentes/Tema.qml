@@ -3,6 +3,7 @@ pragma Singleton
 // component reads. Dark graphite surfaces, ash-white text and one crimson accent.
 import QtQuick
 import "../reglas/Arranque.js" as Arranque
+import "../reglas/Grafico.js" as Grafico
 import Velkarn
 
 QtObject {
@@ -74,6 +75,14 @@ QtObject {
             desde = h.en + 2;
         }
         return resultado + plantilla.slice(desde);
+    }
+
+    // A date of the saves (a copy's or a card save's, as the back-end gives it) in the short form
+    // of the player's locale for the interface language; a text that is no date comes back as is.
+    function fecha(texto) {
+        const d = Grafico.fechaDe(texto);
+        return d ? d.toLocaleString(Qt.locale(Grafico.localeDe(idioma, Qt.locale().name)), Locale.ShortFormat)
+                 : String(texto === undefined || texto === null ? "" : texto);
     }
 
     // A play time: "1 h 5 min", "5 min" or "42 s" in the interface language.

@@ -96,10 +96,34 @@ Item {
             guardar(Teclas.asignar(esMando ? mapaMando : mapa, id, indice, 0), esMando);
     }
 
-    // Scrolls so that the keyboard heading (below its 22-pixel gap) sits 8 pixels below the top.
-    function irAlTeclado() {
-        const destino = seccionTeclado.y + seccionTeclado.espacioArriba - 8;
+    // Scrolls so that the keyboard heading (below its 22-pixel gap) sits 8 pixels below the top,
+    // or lower when its "Default keys" would land on `origen` (the button just clicked, where the
+    // pointer is): a second click of the player never falls on a destructive button.
+    function irAlTeclado(origen) {
+        let destino = seccionTeclado.y + seccionTeclado.espacioArriba - 8;
+        if (origen) {
+            const margen = 12;
+            const zona = origen.mapToItem(desplazable, 0, 0);
+            const boton = seccionTeclado.boton;
+            const arriba = seccionTeclado.y + boton.y - destino;
+            if (arriba < zona.y + origen.height + margen && arriba + boton.height > zona.y - margen)
+                destino = seccionTeclado.y + boton.y - (zona.y + origen.height + margen);
+        }
         desplazable.contentY = Math.max(0, Math.min(destino, desplazable.contentHeight - desplazable.height));
+    }
+
+    // Asks before the keyboard's (`esMando` false) or the controller's map goes back to its
+    // defaults.
+    function pedirRestablecer(esMando) {
+        confirmarRestablecer.esMando = esMando;
+        confirmarRestablecer.open();
+    }
+
+    function restablecer(esMando) {
+        if (esMando)
+            ajustes.mando = "";
+        else
+            ajustes.teclas = "";
     }
 
     Connections {
@@ -117,6 +141,7 @@ Item {
         property string nombreBoton
         // The gap above the heading, part of this item.
         readonly property int espacioArriba: 22
+        readonly property Item boton: botonEnc
         signal pulsado()
 
         width: parent ? parent.width : 600
@@ -135,7 +160,9 @@ Item {
         }
 
         BotonSecundario {
+            id: botonEnc
             objectName: encabezado.nombreBoton
+            peligro: true
             visible: encabezado.conBoton
             enabled: encabezado.botonHabilitado
             anchors.right: parent.right
@@ -258,10 +285,11 @@ Item {
                 titulo: Tema.t("tecladoAtajo")
                 descripcion: pagina.hayMando ? Tema.t("tecladoAtajoMando") : Tema.t("tecladoAtajoDesc")
                 BotonSecundario {
+                    id: botonAtajo
                     objectName: "tecladoAtajoBoton"
                     anchors.right: parent.right
                     text: Tema.t("tecladoAtajoBoton")
-                    onClicked: pagina.irAlTeclado()
+                    onClicked: pagina.irAlTeclado(botonAtajo)
                 }
             }
 
@@ -302,7 +330,7 @@ Item {
                 conBoton: true
                 nombreBoton: "restablecerMando"
                 botonHabilitado: !!pagina.ajustes && String(pagina.ajustes.mando || "") !== ""
-                onPulsado: pagina.ajustes.mando = ""
+                onPulsado: pagina.pedirRestablecer(true)
             }
 
             Item { width: 1; height: 8 }
@@ -353,7 +381,7 @@ Item {
                 texto: Tema.t("tecladoTitulo")
                 conBoton: true
                 nombreBoton: "restablecerTeclado"
-                onPulsado: pagina.ajustes.teclas = ""
+                onPulsado: pagina.pedirRestablecer(false)
             }
 
             Item { width: 1; height: 8 }
@@ -411,6 +439,18 @@ Item {
                 }
             }
         }
+    }
+
+    DialogoConfirmar {
+        id: confirmarRestablecer
+
+        property bool esMando: false
+
+        objectName: "confirmarRestablecer"
+        titulo: Tema.t(esMando ? "restablecerMandoTitulo" : "restablecerTecladoTitulo")
+        texto: Tema.t(esMando ? "restablecerMandoTexto" : "restablecerTecladoTexto")
+        textoAceptar: Tema.t("tecladoRestablecer")
+        onAceptado: pagina.restablecer(esMando)
     }
 
     // The capture layer: modal over the whole window; it closes only through the capture.

@@ -267,7 +267,7 @@ Item {
                     titulo: "VE2R_GS_QUEUE_CHUNKS"
                     clave: "gsBloquesCola"
                     numero: true
-                    opciones: [{ texto: pagina.t("presentacionAuto"), valor: "0" },
+                    opciones: [{ texto: pagina.t("gsBloquesColaAuto"), valor: "0" },
                                ...Grafico.opcionesNumeros([4, 8, 16, 32, 64], "")]
                 }
 

@@ -375,6 +375,8 @@ Item {
                             font.pixelSize: 11
                             font.bold: true
                             font.letterSpacing: 1.5
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 9
                             elide: Text.ElideRight
                         }
                         Text {
@@ -385,6 +387,9 @@ Item {
                             color: "white"
                             font.pixelSize: 20
                             font.bold: true
+                            // A long value shrinks on a narrow card before it is cut.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 12
                             elide: Text.ElideRight
                         }
                         Text {
@@ -394,6 +399,8 @@ Item {
                             textFormat: Text.PlainText
                             color: Tema.textoSuave
                             font.pixelSize: 12
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
                             elide: Text.ElideRight
                         }
                     }

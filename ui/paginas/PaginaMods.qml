@@ -163,20 +163,20 @@ Item {
             break;
         case "cambiarPerfil":
             if (!r.ok)
-                fallo(Tema.t("modsProfileNew"), detalle(r));
+                fallo(Tema.t("modsProfileSwitchFailed"), detalle(r));
             break;
         case "crearPerfil": {
             const nombre = perfilCreado;
             perfilCreado = "";
             if (!r.ok)
-                fallo(Tema.t("modsProfileNew"), detalle(r));
+                fallo(Tema.t("modsProfileCreateFailed"), detalle(r));
             else if (nombre.length > 0)
                 modelo.cambiarPerfil(nombre);
             break;
         }
         case "borrarPerfil":
             if (!r.ok)
-                fallo(Tema.t("modsProfileDelete"), detalle(r));
+                fallo(Tema.t("modsProfileDeleteFailed"), detalle(r));
             else
                 // The model moves to "launcher" without reading its selection: read it, so the
                 // switches and the count are not those of the deleted profile.
@@ -186,7 +186,7 @@ Item {
             if (r.ok)
                 aviso(Tema.tf("modsCheckResult", r.mods, r.diagnostics));
             else
-                fallo(Tema.t("modsError"), detalle(r));
+                fallo(Tema.t("modsCheckFailed"), detalle(r));
             break;
         case "importar":
             if (r.ok) {
@@ -398,14 +398,16 @@ Item {
                 }
             }
 
-            // Search and batch changes.
-            Row {
+            // Search and batch changes; where the buttons leave the field too little room, the
+            // field takes the whole line and the buttons go below it.
+            Flow {
                 width: parent.width
                 spacing: 10
                 TextField {
                     id: campoBusqueda
                     objectName: "busqueda"
-                    width: Math.max(160, parent.width - 3 * 10 - todosOn.width - todosOff.width - exportaciones.width)
+                    readonly property real resto: parent.width - 3 * 10 - todosOn.width - todosOff.width - exportaciones.width
+                    width: resto >= 200 ? resto : parent.width
                     height: 36
                     placeholderText: Tema.t("modsSearch")
                     placeholderTextColor: Tema.textoTenue
@@ -506,11 +508,14 @@ Item {
                 wrapMode: Text.Wrap
             }
 
-            // Actions.
+            // Actions. They wrap onto a second line where the page is narrow; "Restore original"
+            // keeps the right end, apart from the others.
             Item {
                 width: parent.width
-                height: 36
-                Row {
+                height: Math.max(botonRestaurar.height, acciones.height)
+                Flow {
+                    id: acciones
+                    width: parent.width - botonRestaurar.width - 24
                     spacing: 10
                     BotonSecundario {
                         objectName: "refrescar"
@@ -537,12 +542,13 @@ Item {
                     Casilla {
                         id: reemplazar
                         objectName: "reemplazar"
+                        height: 36
                         checked: false
                         text: Tema.t("modsReplace")
-                        anchors.verticalCenter: parent.verticalCenter
                     }
                 }
                 BotonSecundario {
+                    id: botonRestaurar
                     objectName: "restaurar"
                     anchors.right: parent.right
                     text: Tema.t("modsRestore")

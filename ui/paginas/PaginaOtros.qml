@@ -61,18 +61,17 @@ Item {
             Fila {
                 objectName: "menuAudioVolume"
                 titulo: Tema.t("menuAudioVolume")
-                Slider {
+                // The launcher's slider, which shows the volume as a percentage beside it.
+                Deslizador {
                     id: volumen
                     objectName: "deslizador"
-                    anchors.right: parent.right
-                    width: 240
                     from: 0
                     to: 100
                     stepSize: 5
                     snapMode: Slider.SnapAlways
                     value: pagina.ajustes ? pagina.ajustes.audioVolume : 100
                     Accessible.name: Tema.t("menuAudioVolume")
-                    onMoved: pagina.ajustes.audioVolume = Math.round(value)
+                    onMovido: (v) => pagina.ajustes.audioVolume = Math.round(v)
                 }
             }
 
@@ -121,15 +120,15 @@ Item {
                     anchors.right: parent.right
                     spacing: 8
                     BotonSecundario {
+                        objectName: "examinar"
+                        text: Tema.t("examinar")
+                        onClicked: dialogoPortada.open()
+                    }
+                    BotonSecundario {
                         objectName: "portadaQuitar"
                         visible: pagina.conPortada
                         text: Tema.t("portadaQuitar")
                         onClicked: pagina.quitarPortada()
-                    }
-                    BotonSecundario {
-                        objectName: "examinar"
-                        text: Tema.t("examinar")
-                        onClicked: dialogoPortada.open()
                     }
                 }
             }
@@ -239,7 +238,8 @@ Item {
                     TextField {
                         id: nota
                         objectName: "diagnosticsNote"
-                        width: 200
+                        // Wide enough for its example, whatever the language.
+                        width: Math.max(200, Math.ceil(ejemplo.advanceWidth) + leftPadding + rightPadding + 4)
                         height: 36
                         maximumLength: 1000
                         placeholderText: Tema.t("diagnosticsNote")
@@ -247,6 +247,11 @@ Item {
                         color: Tema.texto
                         font.pixelSize: 13
                         onAccepted: pagina.marcar()
+                        TextMetrics {
+                            id: ejemplo
+                            font: nota.font
+                            text: nota.placeholderText
+                        }
                         background: Rectangle {
                             radius: 4
                             color: Tema.lateral

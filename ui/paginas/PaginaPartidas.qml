@@ -33,7 +33,7 @@ Item {
     signal iniciarSlot()
 
     function t(clave) { return Tema.t(clave); }
-    function tp(clave) { return Grafico.textoPartidas(clave, Tema.idioma); }
+    function fecha(texto) { return Tema.fecha(texto); }
 
     // Reads both lists again; a list is replaced only when its content changed.
     function refrescar() {
@@ -76,6 +76,10 @@ Item {
         refrescar();
     }
 
+    function tituloCopia(c) {
+        return Grafico.tituloCopia(c.etiqueta, fecha(c.fecha));
+    }
+
     // A copy row's description: its origin, pinned or not, and its size (or that it shares its
     // file with an identical copy).
     function descripcionCopia(c) {
@@ -112,6 +116,15 @@ Item {
         refrescar();
     }
 
+    // Asks before the copy `copia` is deleted, naming it by its label and its date.
+    function pedirBorrado(copia) {
+        confirmarBorrado.nombre = copia.nombre;
+        confirmarBorrado.texto = copia.etiqueta
+            ? Tema.tf("partidaBorrarTextoEtiqueta", copia.etiqueta, pagina.fecha(copia.fecha))
+            : Tema.tf("partidaBorrarTexto", pagina.fecha(copia.fecha));
+        confirmarBorrado.open();
+    }
+
     function borrar(nombre) {
         if (lanzador.borrarPartida(carpeta, nombre))
             refrescar();
@@ -122,7 +135,7 @@ Item {
             if (!lanzador.jugando)
                 iniciarSlot();
         } else {
-            aviso(tp("cargarFallo"));
+            aviso(t("partidasCargarFallo"));
         }
     }
 
@@ -225,7 +238,7 @@ Item {
                     }
                     Text {
                         width: parent.width
-                        text: "Slot " + (save.modelData.slot + 1) + " · " + save.modelData.fecha
+                        text: Tema.tf("partidasSlot", save.modelData.slot + 1) + " · " + pagina.fecha(save.modelData.fecha)
                         textFormat: Text.PlainText
                         color: Tema.textoSuave
                         font.pixelSize: 11
@@ -233,7 +246,7 @@ Item {
                     }
                     Text {
                         width: parent.width
-                        text: columnaTarjeta.prefijoTiempo + Grafico.tiempoJugado(save.modelData.segundos)
+                        text: columnaTarjeta.prefijoTiempo + Tema.duracion(save.modelData.segundos)
                         color: Tema.textoTenue
                         font.pixelSize: 11
                         elide: Text.ElideRight
@@ -288,11 +301,11 @@ Item {
                 SavesDeTarjeta {
                     objectName: "vistaCopia"
                     width: (parent.width - parent.spacing) / 2
-                    titulo: Tema.t("partidaUsarEsta") + "  ·  " + Grafico.tituloCopia(
+                    titulo: Tema.t("partidaUsarEsta") + "  ·  " + pagina.tituloCopia(
                                 pagina.lista.find(c => c.nombre === pagina.nombreUsar) || { etiqueta: "", fecha: pagina.nombreUsar })
                     lectura: pagina.vistaCopia
                     aviso: pagina.textoLectura(pagina.vistaCopia)
-                    prefijoTiempo: pagina.tp("tiempo")
+                    prefijoTiempo: pagina.t("partidasTiempo")
                 }
                 SavesDeTarjeta {
                     objectName: "vistaActual"
@@ -300,7 +313,7 @@ Item {
                     titulo: Tema.t("partidaUsarActual")
                     lectura: pagina.vistaActual
                     aviso: pagina.textoLectura(pagina.vistaActual)
-                    prefijoTiempo: pagina.tp("tiempo")
+                    prefijoTiempo: pagina.t("partidasTiempo")
                 }
             }
             Text {
@@ -317,6 +330,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 10
                 BotonSecundario {
+                    objectName: "cancelarUso"
                     text: pagina.t("cancelar")
                     onClicked: confirmarUsar.close()
                 }
@@ -338,12 +352,11 @@ Item {
         objectName: "confirmarCarga"
         parent: T.Overlay.overlay
         modal: true
-        title: pagina.tp("cargarTitulo")
+        title: pagina.t("partidasCargarTitulo")
         width: Math.min(460, pagina.width - 24)
         height: 220
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
-        standardButtons: Dialog.Ok | Dialog.Cancel
         background: Rectangle {
             color: Tema.fondoAlto
             border.color: Tema.oro
@@ -355,23 +368,48 @@ Item {
             font.bold: true
             padding: 16
         }
-        // The standard buttons, drawn as the launcher's own instead of the style's light bar.
-        footer: DialogButtonBox {
-            alignment: Qt.AlignRight
-            spacing: 10
-            padding: 16
-            background: Item {}
-            delegate: BotonSecundario {}
+        // OK and Cancel as the launcher's own buttons, in the interface language.
+        footer: Item {
+            implicitHeight: botonesCarga.height + 32
+            Row {
+                id: botonesCarga
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                BotonSecundario {
+                    objectName: "cancelarCarga"
+                    text: Tema.t("cancelar")
+                    onClicked: confirmarCarga.reject()
+                }
+                BotonSecundario {
+                    objectName: "aceptarCarga"
+                    text: Tema.t("entendido")
+                    onClicked: confirmarCarga.accept()
+                }
+            }
         }
         onAccepted: pagina.cargar(pagina.slotElegido)
 
         Text {
             width: parent.width
-            text: pagina.tp("cargarAviso")
+            text: pagina.t("partidasCargarAviso")
             color: Tema.textoSuave
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }
+    }
+
+    DialogoConfirmar {
+        id: confirmarBorrado
+
+        // The folder name of the copy asked about.
+        property string nombre
+
+        objectName: "confirmarBorrado"
+        titulo: Tema.t("partidaBorrarTitulo")
+        textoAceptar: Tema.t("partidaBorrar")
+        onAceptado: pagina.borrar(nombre)
     }
 
     Flickable {
@@ -390,7 +428,7 @@ Item {
 
             Text {
                 objectName: "tituloPartidas"
-                text: pagina.tp("titulo")
+                text: pagina.t("partidasTitulo")
                 color: Tema.texto
                 font.pixelSize: 22
                 font.bold: true
@@ -440,14 +478,14 @@ Item {
                             elide: Text.ElideRight
                         }
                         Text {
-                            text: "Slot " + (tarjeta.modelData.slot + 1) + " · " + tarjeta.modelData.fecha
+                            text: Tema.tf("partidasSlot", tarjeta.modelData.slot + 1) + " · " + pagina.fecha(tarjeta.modelData.fecha)
                             textFormat: Text.PlainText
                             color: Tema.textoSuave
                             font.pixelSize: 12
                         }
                         Text {
                             objectName: "tiempoSlot"
-                            text: pagina.tp("tiempo") + Grafico.tiempoJugado(tarjeta.modelData.segundos)
+                            text: pagina.t("partidasTiempo") + Tema.duracion(tarjeta.modelData.segundos)
                             color: Tema.textoTenue
                             font.pixelSize: 12
                         }
@@ -459,8 +497,8 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
-                        text: pagina.tp("cargar")
-                        Accessible.name: pagina.tp("cargar") + " " + tarjeta.modelData.nombre
+                        text: pagina.t("partidasCargar")
+                        Accessible.name: pagina.t("partidasCargar") + " " + tarjeta.modelData.nombre
                         onClicked: {
                             pagina.slotElegido = tarjeta.modelData.slot;
                             confirmarCarga.open();
@@ -473,7 +511,7 @@ Item {
                 objectName: "sinSlots"
                 width: parent.width
                 visible: pagina.slots.length === 0
-                text: pagina.tp("sinSlots")
+                text: pagina.t("partidasSinSlots")
                 color: Tema.textoSuave
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
@@ -482,7 +520,7 @@ Item {
             Item { width: 1; height: 8 }
 
             Text {
-                text: pagina.tp("historial")
+                text: pagina.t("partidasHistorial")
                 color: Tema.texto
                 font.pixelSize: 20
             }
@@ -597,7 +635,7 @@ Item {
                         required property var modelData
                         required property int index
                         objectName: "copia_" + modelData.nombre
-                        titulo: Grafico.tituloCopia(modelData)
+                        titulo: pagina.tituloCopia(modelData)
                         descripcion: pagina.descripcionCopia(modelData)
                         separador: index < pagina.lista.length - 1
                         anchoControl: 380
@@ -619,7 +657,7 @@ Item {
                                 objectName: "borrar"
                                 peligro: true
                                 text: pagina.t("partidaBorrar")
-                                onClicked: pagina.borrar(filaCopia.modelData.nombre)
+                                onClicked: pagina.pedirBorrado(filaCopia.modelData)
                             }
                         }
                     }

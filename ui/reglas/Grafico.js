@@ -1,6 +1,6 @@
 // The Graphics and Performance pages' rules that need no window: the option lists built from the
 // display, the quick profiles (the matching rule itself lives in Juego.js, shared with the home
-// page's profile card) and the play-time text of the Saves page.
+// page's profile card), and the Saves page's sizes and dates.
 .pragma library
 
 .import "Juego.js" as Juego
@@ -133,29 +133,41 @@ function opcionesNumeros(valores, sufijo) {
     return valores.map(v => ({ texto: String(v) + (sufijo || ""), valor: String(v) }));
 }
 
-// "1h 2m": the whole hours and the minutes within the hour.
-function tiempoJugado(segundos) {
-    const s = Math.max(0, Math.floor(Number(segundos) || 0));
-    return Math.floor(s / 3600) + "h " + Math.floor((s % 3600) / 60) + "m";
+// The locale for dates shown in interface language `idioma`: the system's own (`sistema`, as
+// "ru_RU") when it is of that language, so its regional habits hold, else the language's main one.
+var LOCALES = { en: "en_US", es: "es_ES", pt: "pt_BR", tr: "tr_TR", fr: "fr_FR", de: "de_DE",
+                it: "it_IT", ru: "ru_RU", zh: "zh_CN" };
+
+function localeDe(idioma, sistema) {
+    const propio = String(sistema || "");
+    if (propio.substring(0, 2) === idioma && (propio.length === 2 || propio.charAt(2) === "_"))
+        return propio;
+    return LOCALES[idioma] || "en_US";
 }
 
-// The Saves page's own texts: Portuguese for "pt", English otherwise.
-var TEXTOS_PARTIDAS = {
-    titulo: ["Game saves", "Saves do jogo"],
-    tiempo: ["Play time: ", "Tempo de jogo: "],
-    cargar: ["Load", "Carregar"],
-    sinSlots: ["No compatible slots available on this card.",
-               "Nenhum slot compatível disponível neste cartão."],
-    historial: ["Card backup history", "Histórico de backups do cartão"],
-    cargarTitulo: ["Load save?", "Carregar save?"],
-    cargarAviso: ["Progress since the last altar will be lost. The game will load the selected slot.",
-                  "O progresso desde o último altar será perdido. O jogo carregará o slot escolhido."],
-    cargarFallo: ["This slot cannot be loaded now.", "Não foi possível carregar este slot agora."]
-};
-
-function textoPartidas(clave, idioma) {
-    const par = TEXTOS_PARTIDAS[clave];
-    return par ? par[idioma === "pt" ? 1 : 0] : clave;
+// The local time a date text of the saves stands for, or null: the copies' "2026-01-02 10:00:05"
+// (or their folder name, "20260102-100005" with an optional "-2"), the card's "02/01/2026 10:00:05".
+function fechaDe(texto) {
+    const s = String(texto || "");
+    let m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?$/.exec(s);
+    let partes = m ? [m[1], m[2], m[3], m[4], m[5], m[6]] : null;
+    if (!partes) {
+        m = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})(?:-\d+)?$/.exec(s);
+        partes = m ? [m[1], m[2], m[3], m[4], m[5], m[6]] : null;
+    }
+    if (!partes) {
+        m = /^(\d{2})\/(\d{2})\/(\d{4}) (\d{2}):(\d{2}):(\d{2})$/.exec(s);
+        partes = m ? [m[3], m[2], m[1], m[4], m[5], m[6]] : null;
+    }
+    if (!partes)
+        return null;
+    const n = partes.map(x => Number(x || 0));
+    const fecha = new Date(n[0], n[1] - 1, n[2], n[3], n[4], n[5]);
+    // A day or time out of range would roll over into another date.
+    if (fecha.getFullYear() !== n[0] || fecha.getMonth() !== n[1] - 1 || fecha.getDate() !== n[2]
+            || fecha.getHours() !== n[3] || fecha.getMinutes() !== n[4])
+        return null;
+    return fecha;
 }
 
 // The origin's catalogue key; an empty origin counts as made in game.
@@ -200,7 +212,7 @@ function claveLectura(l) {
     return "";
 }
 
-// A copy's row title: "label  ·  date" with a label, else the date.
-function tituloCopia(c) {
-    return c.etiqueta ? c.etiqueta + "  ·  " + c.fecha : c.fecha;
+// A copy's row title: "label  ·  date" with a label, else the date (as shown).
+function tituloCopia(etiqueta, fecha) {
+    return etiqueta ? etiqueta + "  ·  " + fecha : fecha;
 }

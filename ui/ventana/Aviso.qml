@@ -1,5 +1,5 @@
-// The transient notice: a pill near the bottom edge that fades in, stays and fades out.
-// A new notice replaces the text at once and starts over.
+// The transient notice: a pill that fades in, stays and fades out. A new notice replaces the
+// text at once and starts over. It is never wider than `anchoMaximo`; a longer text wraps.
 import QtQuick
 import Velkarn
 
@@ -7,6 +7,7 @@ Rectangle {
     id: tostada
 
     property string texto
+    property real anchoMaximo: 600
 
     // Shows the notice with the current text, restarting its animation.
     function mostrar() {
@@ -15,8 +16,8 @@ Rectangle {
         animacion.start();
     }
 
-    width: etiqueta.implicitWidth + 36
-    height: 40
+    width: Math.min(etiqueta.implicitWidth + 36, anchoMaximo)
+    height: Math.max(30, etiqueta.height + 10)
     radius: 8
     color: "#ee14161b"
     border.color: Tema.oro
@@ -26,6 +27,9 @@ Rectangle {
     Text {
         id: etiqueta
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, tostada.anchoMaximo - 36)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
         text: tostada.texto
         textFormat: Text.PlainText
         color: Tema.oroClaro

@@ -1,5 +1,6 @@
 // The error dialog: a message, an optional detail in a monospace box, and the actions to open
-// the log, export the report archive or close. Also serves as an information box.
+// the log, export the report archive (only after a failed play: `conInforme`) or close. Also
+// serves as an information box.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -11,6 +12,8 @@ Popup {
 
     property string texto
     property string detalle
+    // Whether a failed play is what is told: only then is there a session to report.
+    property bool conInforme: false
 
     anchors.centerIn: T.Overlay.overlay
     width: 560
@@ -75,6 +78,7 @@ Popup {
             }
             BotonSecundario {
                 objectName: "exportar"
+                visible: dialogo.conInforme
                 text: Tema.t("diagnosticsExport")
                 onClicked: lanzador.exportDiagnostics()
             }

@@ -24,7 +24,7 @@ Popup {
         copia = nombre;
         elf = juego;
         const registro = lanzador.partidas(carpetaCopias).find(c => c.nombre === nombre);
-        fecha = registro ? registro.fecha : nombre;
+        fecha = Tema.fecha(registro ? registro.fecha : nombre);
         open();
     }
 
