@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +51,12 @@ Lanzador::Lanzador(const Checkout &checkoutElegido, QObject *parent)
     vigilancia.setInterval(1000);
     connect(&vigilancia, &QTimer::timeout, this, [this] { seguirJugadaAjena(); });
     seguirJugadaAjena();
+    connect(&informePrevio, &InformePrevio::exportado, this, [this](const QString &archivo) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(archivo).absolutePath()));
+        emit diagnosticsExported(archivo);
+    });
+    connect(&informePrevio, &InformePrevio::fallo, this,
+            [this](const QString &detalle) { emit error(QStringLiteral("diagnosticsError"), detalle); });
 }
 
 QString Lanzador::version() const

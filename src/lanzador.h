@@ -6,6 +6,7 @@
 
 #include "build_config.h"
 #include "game_checkout.h"
+#include "informe_previo.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -32,6 +33,8 @@ class Lanzador : public QObject
     Q_PROPERTY(QString carpetaDatos READ carpetaDatos CONSTANT)
     Q_PROPERTY(QString rutaIcono READ rutaIcono CONSTANT)
     Q_PROPERTY(QVariantMap capacidades READ capacidades CONSTANT)
+    /// The report archive's preview (prepararInforme fills it).
+    Q_PROPERTY(QObject *informe READ informe CONSTANT)
 
 public:
     /// A back-end for the checkout seen from the launcher program (Checkout::find).
@@ -68,6 +71,11 @@ public:
     Q_INVOKABLE void abrirCarpeta(const QString &ruta) const;
     Q_INVOKABLE void abrirRegistro() const;
     Q_INVOKABLE void exportDiagnostics();
+    /// Opens the report preview on the current or latest session: informeAbierto, then the
+    /// entries read in the background; an error (diagnosticsError) when there is no session.
+    /// Its archive ends like exportDiagnostics: diagnosticsExported or error.
+    Q_INVOKABLE void prepararInforme();
+    QObject *informe() { return &informePrevio; }
     Q_INVOKABLE bool markDiagnostic(const QString &note);
     Q_INVOKABLE bool crearAccesoDirecto(bool escritorio) const;
     Q_INVOKABLE QString guardarPortada(const QString &origen) const;
@@ -131,6 +139,7 @@ signals:
     void juegoTerminado(int codigo, bool fallo, int segundos, const QString &resumen);
     void error(const QString &clave, const QString &detalle);
     void diagnosticsExported(const QString &path);
+    void informeAbierto();
     // Settings the player changed in the game's menu, taken in while a play runs (every half
     // second) and once more when it ends.
     void cambiosMenu(const QVariantMap &cambios);
@@ -187,4 +196,7 @@ private:
         bool legible = false;
     };
     AntesDeJugar antesDeJugar;
+    InformePrevio informePrevio;
+    // The session a report is made of: the current play's, else the latest one.
+    QString carpetaInforme();
 };

@@ -320,11 +320,26 @@ bool Lanzador::markDiagnostic(const QString &note)
     return jugandoAhora() && SessionDiagnostics::mark(sesion, note);
 }
 
+QString Lanzador::carpetaInforme()
+{
+    return sesion.isEmpty() ? SessionDiagnostics::latest(carpetaDatos() + QStringLiteral("/registros"))
+                            : sesion;
+}
+
+void Lanzador::prepararInforme()
+{
+    const QString carpeta = carpetaInforme();
+    if (carpeta.isEmpty()) {
+        emit error(kClaveDiagnostico, QStringLiteral("No recorded session is available."));
+        return;
+    }
+    informePrevio.abrir(carpeta);
+    emit informeAbierto();
+}
+
 void Lanzador::exportDiagnostics()
 {
-    const QString carpeta = sesion.isEmpty()
-        ? SessionDiagnostics::latest(carpetaDatos() + QStringLiteral("/registros"))
-        : sesion;
+    const QString carpeta = carpetaInforme();
     QString mensaje;
     const QString archivo = SessionDiagnostics::exportZip(carpeta, &mensaje);
     if (archivo.isEmpty()) {

@@ -649,6 +649,10 @@ Window {
         objectName: "dialogoError"
     }
 
+    DialogoInforme {
+        objectName: "dialogoInforme"
+    }
+
     DialogoTarjeta {
         objectName: "dialogoTarjeta"
         onAviso: (texto) => ventana.aviso(texto)

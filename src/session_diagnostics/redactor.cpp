@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -248,6 +249,69 @@ QString Redactor::token(Kind kind)
         return QStringLiteral("<email>");
     }
     return {};
+}
+
+namespace {
+
+constexpr Redactor::Kind allKinds[] = {Redactor::Kind::Path, Redactor::Kind::User, Redactor::Kind::Host,
+                                       Redactor::Kind::Ip, Redactor::Kind::Email};
+
+bool sameUnit(QChar a, char b)
+{
+    return a.unicode() == char16_t(static_cast<unsigned char>(b));
+}
+
+bool sameUnit(char a, char b)
+{
+    return a == b;
+}
+
+// The kind whose token starts at `at` in text (which holds '<' there), or none.
+template <typename View>
+std::optional<Redactor::Kind> tokenAt(View text, qsizetype at)
+{
+    for (Redactor::Kind kind : allKinds) {
+        static const std::array<QByteArray, Redactor::kindCount> tokens = [] {
+            std::array<QByteArray, Redactor::kindCount> t;
+            for (Redactor::Kind k : allKinds)
+                t[size_t(k)] = Redactor::token(k).toLatin1();
+            return t;
+        }();
+        const QByteArray &token = tokens[size_t(kind)];
+        if (text.size() - at < token.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 1; i < token.size() && same; ++i)
+            same = sameUnit(text[at + i], token[i]);
+        if (same)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<Redactor::Span> Redactor::spans(QStringView text)
+{
+    QList<Span> found;
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (const std::optional<Kind> kind = tokenAt(text, at)) {
+            const qsizetype length = token(*kind).size();
+            found.append({at, length, *kind});
+            at += length - 1;
+        }
+    }
+    return found;
+}
+
+void Redactor::countTokens(QByteArrayView bytes, Counts *counts)
+{
+    for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
+        if (const std::optional<Kind> kind = tokenAt(bytes, at)) {
+            counts->add(*kind);
+            at += token(*kind).size() - 1;
+        }
+    }
 }
 
 qsizetype Redactor::Counts::total() const

@@ -39,6 +39,19 @@ public:
         qsizetype total() const;
     };
 
+    /// A replacement token in redacted text: where it starts, its length and its kind.
+    struct Span
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        Kind kind = Kind::Path;
+    };
+    /// The tokens in redacted text, in order ("<user>@<host>" is two). A text that spelled a
+    /// token before redaction is counted too: the tokens are what a reader of the text sees.
+    static QList<Span> spans(QStringView text);
+    /// Adds the tokens in redacted bytes (UTF-8) to `counts`, by kind.
+    static void countTokens(QByteArrayView bytes, Counts *counts);
+
     /// The names that identify the machine and its user in free text.
     struct Identity
     {

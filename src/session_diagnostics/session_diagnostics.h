@@ -7,7 +7,11 @@
 // processes never see each other's half-written files. Nothing here throws.
 #pragma once
 
+#include "redactor.h"
+
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -45,9 +49,36 @@ public:
     static QJsonObject sessionMetadata(const QString &folder);
     /// Writes summary.json and RESUMO.txt from the metadata (loaded when empty) and metrics.jsonl.
     static bool writeSummary(const QString &folder, const QJsonObject &metadata);
-    /// Writes sessions/report-<folder name>-<8 hex>.zip beside the folder; returns its path, or an
-    /// empty string with the reason in *error (when given).
+    /// Writes sessions/report-<folder name>-<8 hex>.zip beside the folder with every report file
+    /// (reportEntries, then reportReadme with nothing left out); returns its path, or an empty
+    /// string with the reason in *error (when given).
     static QString exportZip(const QString &folder, QString *error = nullptr);
+
+    /// One entry of the report archive: its name and the bytes it holds.
+    struct ReportEntry
+    {
+        QString name;
+        QByteArray data;
+    };
+    /// The report files of a valid session as the archive holds them, in reportFiles order:
+    /// the summary written afresh first, "session.json" as the final metadata, every other file
+    /// that exists read through readLimited (4 MiB). False with the reason in *error (when
+    /// given) for an invalid session, a summary that cannot be written, or a report file that
+    /// is a link, unreadable or too large.
+    static bool reportEntries(const QString &folder, QList<ReportEntry> *entries,
+                              QString *error = nullptr);
+    /// The report files the player may leave out of an archive, by group: "runtime" for the
+    /// runtime log and its rotations, "metrics" for metrics.jsonl; empty for the files that
+    /// always go.
+    static QString optionalGroup(const QString &name);
+    /// The archive's README.txt: the fixed notes, then the files left out and the redaction
+    /// tokens the other entries hold, by kind.
+    static QByteArray reportReadme(const QStringList &leftOut, const Redactor::Counts &tokens);
+    /// Writes the entries, in order, as a stored ZIP named like exportZip's beside the folder;
+    /// returns its path, or an empty string with the reason in *error (when given). Nothing is
+    /// left on disk on failure.
+    static QString writeArchive(const QString &folder, const QList<ReportEntry> &entries,
+                                QString *error = nullptr);
     /// kal-session's body: the command-line arguments after the program path → exit code.
     /// Needs a QCoreApplication; blocks in an event loop while recording. In record mode it
     /// holds the session root's play lock for the whole recording, and returns kExitOtherPlay

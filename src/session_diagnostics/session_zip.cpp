@@ -151,14 +151,68 @@ QString fail(QString *error, const QString &text)
 
 } // namespace
 
-QString SessionDiagnostics::exportZip(const QString &folder, QString *error)
+bool SessionDiagnostics::reportEntries(const QString &folder, QList<ReportEntry> *entries,
+                                       QString *error)
 {
-    if (!validSession(folder))
-        return fail(error, QStringLiteral("No recorded session is available."));
+    entries->clear();
+    if (!validSession(folder)) {
+        fail(error, QStringLiteral("No recorded session is available."));
+        return false;
+    }
     const QJsonObject metadata = sessionMetadata(folder);
-    if (!writeSummary(folder, metadata))
-        return fail(error, QStringLiteral("Cannot create diagnostic summary."));
+    if (!writeSummary(folder, metadata)) {
+        fail(error, QStringLiteral("Cannot create diagnostic summary."));
+        return false;
+    }
+    const QDir dir(folder);
+    for (const QString &name : reportFiles()) {
+        const QString filePath = dir.filePath(name);
+        const QFileInfo info(filePath);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        QByteArray content;
+        if (!readLimited(filePath, entryLimit, &content)) {
+            entries->clear();
+            fail(error, QStringLiteral("Invalid or oversized report file: ") + name);
+            return false;
+        }
+        if (name == QLatin1String("session.json"))
+            content = QJsonDocument(metadata).toJson(QJsonDocument::Indented);
+        entries->append({name, content});
+    }
+    return true;
+}
 
+QString SessionDiagnostics::optionalGroup(const QString &name)
+{
+    if (name == QLatin1String("runtime.log") || name == QLatin1String("runtime.1.log")
+        || name == QLatin1String("runtime.2.log"))
+        return QStringLiteral("runtime");
+    if (name == QLatin1String("metrics.jsonl"))
+        return QStringLiteral("metrics");
+    return {};
+}
+
+QByteArray SessionDiagnostics::reportReadme(const QStringList &leftOut, const Redactor::Counts &tokens)
+{
+    QByteArray text(readme);
+    text += "Left out by the player: ";
+    text += leftOut.isEmpty() ? QByteArrayLiteral("nothing") : leftOut.join(QStringLiteral(", ")).toUtf8();
+    text += ".\nRedaction tokens in this archive:";
+    bool first = true;
+    for (const Redactor::Kind kind : {Redactor::Kind::Path, Redactor::Kind::User, Redactor::Kind::Host,
+                                      Redactor::Kind::Ip, Redactor::Kind::Email}) {
+        text += first ? " " : ", ";
+        first = false;
+        text += Redactor::token(kind).toLatin1() + ' ' + QByteArray::number(tokens[kind]);
+    }
+    text += ".\n";
+    return text;
+}
+
+QString SessionDiagnostics::writeArchive(const QString &folder, const QList<ReportEntry> &entries,
+                                         QString *error)
+{
     const QFileInfo folderInfo(QDir(folder).absolutePath());
     const QString path = folderInfo.absolutePath() + QStringLiteral("/report-")
         + folderInfo.fileName() + QLatin1Char('-')
@@ -168,29 +222,12 @@ QString SessionDiagnostics::exportZip(const QString &folder, QString *error)
         return fail(error, file.errorString());
 
     ZipWriter zip(file);
-    const QDir dir(folder);
-    for (const QString &name : reportFiles()) {
-        const QString filePath = dir.filePath(name);
-        const QFileInfo info(filePath);
-        if (!info.exists() && !info.isSymLink())
-            continue;
-        QByteArray content;
-        if (!readLimited(filePath, entryLimit, &content)) {
-            file.cancelWriting();
-            return fail(error, QStringLiteral("Invalid or oversized report file: ") + name);
-        }
-        if (name == QLatin1String("session.json"))
-            content = QJsonDocument(metadata).toJson(QJsonDocument::Indented);
-        if (!zip.add(name, content)) {
+    for (const ReportEntry &entry : entries) {
+        if (!zip.add(entry.name, entry.data)) {
             const QString reason = file.errorString();
             file.cancelWriting();
             return fail(error, reason);
         }
-    }
-    if (!zip.add(QStringLiteral("README.txt"), QByteArray(readme))) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, reason);
     }
     if (!zip.finish()) {
         const QString reason = file.errorString();
@@ -201,4 +238,16 @@ QString SessionDiagnostics::exportZip(const QString &folder, QString *error)
     if (!platform::commitDurably(file, &reason))
         return fail(error, reason);
     return path;
+}
+
+QString SessionDiagnostics::exportZip(const QString &folder, QString *error)
+{
+    QList<ReportEntry> entries;
+    if (!reportEntries(folder, &entries, error))
+        return {};
+    Redactor::Counts tokens;
+    for (const ReportEntry &entry : std::as_const(entries))
+        Redactor::countTokens(entry.data, &tokens);
+    entries.append({QStringLiteral("README.txt"), reportReadme({}, tokens)});
+    return writeArchive(folder, entries, error);
 }

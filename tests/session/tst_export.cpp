@@ -2,6 +2,7 @@
 // zipfile, Info-ZIP's unzip and 7-Zip.
 #include "session_diagnostics.h"
 #include "session_fixtures.h"
+#include "zip_readers.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,9 @@ const char readme[] =
     "final_metadata_incomplete means the exported final state was recovered from a recorded exit "
     "event; original local metadata is preserved.\n"
     "Rotated logs retain the newest 12 MiB plus startup; capped metrics/events can be truncated "
-    "(see session.json).\n";
+    "(see session.json).\n"
+    "Left out by the player: nothing.\n"
+    "Redaction tokens in this archive: <path> 0, <user> 0, <host> 0, <ip> 0, <email> 0.\n";
 
 // Python's zipfile: verifies every CRC (testzip) and describes each entry as JSON.
 const char pythonReader[] = R"(
@@ -93,25 +96,6 @@ QJsonObject entry(const Reading &reading, const QString &name)
             return value.toObject();
     }
     return {};
-}
-
-// Info-ZIP and 7-Zip test every entry's CRC; both must report success.
-void verifyWithTools(const QString &archive)
-{
-    QProcess unzip;
-    unzip.start("unzip", {"-t", archive});
-    QVERIFY(unzip.waitForFinished(60000));
-    const QByteArray unzipOutput = unzip.readAll();
-    QVERIFY2(unzip.exitCode() == 0, unzipOutput.constData());
-    QVERIFY(unzipOutput.contains("No errors detected"));
-
-    QVERIFY2(!QStandardPaths::findExecutable("7z").isEmpty(), "7z (p7zip-full) is missing");
-    QProcess sevenZip;
-    sevenZip.start("7z", {"t", archive});
-    QVERIFY(sevenZip.waitForFinished(60000));
-    const QByteArray sevenOutput = sevenZip.readAll();
-    QVERIFY2(sevenZip.exitCode() == 0, sevenOutput.constData());
-    QVERIFY(sevenOutput.contains("Everything is Ok"));
 }
 
 QStringList leftovers(const QString &sessions)

@@ -8,7 +8,9 @@
 #include "mods_model.h"
 #include "platform/platform.h"
 #include "session_diagnostics.h"
+#include "informe_previo.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include "entrada_real.h"
 #include "esperar.h"
 #include "private_display.h"
+#include "variante.h"
 #include "ventana_prueba.h"
 
 #include <QtTest>
@@ -62,7 +65,7 @@ public:
 public slots:
     void abrir(const QUrl &url) { abiertas.append(url); }
 
-private:
+protected:
     // The demo checkout's layout (as kal-demo-checkout lays it out): tools, runtime sources, a
     // build whose runner is the stand-in game, the stand-in scripts and mod tool.
     static void ponerDemo(TestCheckout &checkout)
@@ -221,13 +224,63 @@ private slots:
         // A failed end still counts its time.
         QCOMPARE(ajuste("segundosJugados").toInt(), fin.at(0).at(2).toInt());
 
-        QSignalSpy exportado(v.lanzador(), &Lanzador::diagnosticsExported);
+        // Export first opens the preview of the archive, on the failed play's session.
+        auto *informe = qobject_cast<InformePrevio *>(v.lanzador()->informe());
+        QVERIFY(informe);
+        QObject *previo = objeto("dialogoInforme");
+        QVERIFY(previo);
         clic(dentro("dialogoError", "exportar"));
+        ESPERAR(previo->property("opened").toBool() && informe->listo(), 30000);
+        ESPERAR(!dialogo->property("visible").toBool(), 15000);
+        const QString carpeta = SessionDiagnostics::latest(v.lanzador()->carpetaDatos() + "/registros");
+        QVERIFY(!carpeta.isEmpty());
+        const auto nombresIncluidos = [informe] {
+            QStringList nombres;
+            for (const QVariant &a : informe->archivos()) {
+                if (a.toMap().value("incluido").toBool())
+                    nombres.append(a.toMap().value("nombre").toString());
+            }
+            return nombres;
+        };
+        QVERIFY2(nombresIncluidos().contains("runtime.log"), qPrintable(nombresIncluidos().join(',')));
+        // The first file's text is on screen, line by line.
+        QQuickItem *lineas = dentro("dialogoInforme", "texto");
+        QVERIFY(lineas);
+        ESPERAR(lineas->property("count").toInt() == informe->lineasMostradas().size(), 15000);
+        QVERIFY(lineas->property("count").toInt() > 0);
+        QVERIFY(dentro("dialogoInforme", "recuentos")->property("text").toString().startsWith(
+            QStringLiteral("Replacements: <path> ")));
+
+        // The switch leaves the runtime log out of the list.
+        clic(dentro("dialogoInforme", "sinRegistros"));
+        ESPERAR(informe->sinRegistros(), 15000);
+        QVERIFY(!nombresIncluidos().contains("runtime.log"));
+        QVERIFY(nombresIncluidos().contains("session.json"));
+        QVERIFY(nombresIncluidos().contains("RESUMO.txt"));
+        // Copy summary puts RESUMO.txt on the clipboard.
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        clic(dentro("dialogoInforme", "copiarResumen"));
+        ESPERAR(QGuiApplication::clipboard()->text() == QString::fromUtf8(leerArchivo(carpeta + "/RESUMO.txt")), 15000);
+        QVERIFY(dentro("dialogoInforme", "copiado")->isVisible());
+
+        QSignalSpy exportado(v.lanzador(), &Lanzador::diagnosticsExported);
+        const QStringList enElPrevio = nombresIncluidos();
+        clic(dentro("dialogoInforme", "exportar"));
         ESPERAR(exportado.size() == 1, 30000);
+        ESPERAR(!previo->property("visible").toBool(), 15000);
         const QString archivo = exportado.at(0).at(0).toString();
         QFile zip(archivo);
         QVERIFY2(zip.open(QIODevice::ReadOnly), qPrintable(archivo));
         QCOMPARE(zip.read(2), QByteArray("PK"));
+        zip.close();
+        QProcess lista;
+        lista.start("python3", {"-I", "-c", "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                            "print(','.join(z.namelist())); "
+                                            "print(z.read('README.txt').decode())", archivo});
+        QVERIFY(lista.waitForFinished(30000));
+        const QString salida = QString::fromUtf8(lista.readAllStandardOutput());
+        QCOMPARE(salida.section('\n', 0, 0), enElPrevio.join(','));
+        QVERIFY2(salida.contains("Left out by the player: runtime.log."), qPrintable(salida));
         ESPERAR(dialogo->property("texto").toString()
                     == QStringLiteral("Report saved — attach this ZIP to your bug report"),
                 15000);
@@ -363,12 +416,56 @@ private slots:
         QCOMPARE(conexiones, 0);
     }
 
-private:
+protected:
     QList<QUrl> abiertas;
     std::unique_ptr<QTemporaryDir> carpeta;
     VentanaPrueba v;
 };
 
-QTEST_MAIN(PruebaVentana)
+// Not a test: the pictures of the report preview that scripts/capture-controls.sh asks for,
+// in a program run with KAL_CAPTURA_INFORME=<folder> and KAL_CAPTURA_IDIOMA=<language>: a
+// failed play whose game printed private details, then Export report ZIP from the error
+// dialog; the preview on the runtime log, and again with the logs and metrics left out.
+class CapturaVentana : public PruebaVentana
+{
+    Q_OBJECT
+
+private slots:
+    void capturaInforme()
+    {
+        const QString salida = qEnvironmentVariable("KAL_CAPTURA_INFORME");
+        const QString idioma = qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en"));
+        abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false},
+                                              {QStringLiteral("idioma"), idioma}});
+        qputenv("FAKE_RUNNER_COMMANDS",
+                "print [boot] kal-native starting\n"
+                "print [io] opening /home/alice/Games/discs/kaldrith.iso\n"
+                "print [net] update server 192.168.1.40 refused; contact alice.smith@example.org\n"
+                "repeat 40 [gs] frame presented, 412 draw calls, 18 texture uploads\n"
+                "print [cfg] settings from /home/alice/.config/kal/settings.ini\n"
+                "print [warn] shader cache miss at /home/alice/.cache/kal/shaders/ps_1f2e.bin\n"
+                "repeat 30 [vu1] microprogram 0x3c0 ran 2048 cycles\n"
+                "sleep 300\ncrash SEGV");
+        QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
+        clic(dentro("paginaInicio", "botonJugar"));
+        ESPERAR(fin.size() == 1, 30000);
+        QObject *dialogo = objeto("dialogoError");
+        ESPERAR(dialogo->property("opened").toBool(), 15000);
+        auto *informe = qobject_cast<InformePrevio *>(v.lanzador()->informe());
+        clic(dentro("dialogoError", "exportar"));
+        ESPERAR(objeto("dialogoInforme")->property("opened").toBool() && informe->listo(), 30000);
+        informe->seleccionar(QStringLiteral("runtime.log"));
+        QTest::mouseMove(v.ventana(), QPoint(2, 2));
+        QTest::qWait(800);
+        QVERIFY(v.ventana()->grabWindow().save(salida + "/informe-" + idioma + ".png"));
+        informe->ponerSinRegistros(true);
+        informe->ponerSinMetricas(true);
+        informe->seleccionar(QStringLiteral("README.txt"));
+        QTest::qWait(800);
+        QVERIFY(v.ventana()->grabWindow().save(salida + "/informe-" + idioma + "-sin-registros.png"));
+    }
+};
+
+KAL_TEST_MAIN_CON_VARIANTE(PruebaVentana, CapturaVentana, "KAL_CAPTURA_INFORME")
 
 #include "tst_ventana.moc"

@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "Profil konnte nicht gewechselt werden",
     "modsProfileCreateFailed": "Profil konnte nicht angelegt werden",
     "modsProfileDeleteFailed": "Profil konnte nicht gelöscht werden",
-    "modsCheckFailed": "Mods konnten nicht geprüft werden"
+    "modsCheckFailed": "Mods konnten nicht geprüft werden",
+    "informeTitulo": "Berichtsvorschau",
+    "informeDesc": "Das kommt in das ZIP. Hervorgehobene Stellen wurden ersetzt, um persönliche Angaben zu verbergen; lies den Rest vor dem Teilen.",
+    "informeCargando": "Sitzung wird gelesen…",
+    "informeOmitidas": "… %1 Zeilen nicht angezeigt …",
+    "informeReemplazos": "Ersetzungen:",
+    "informeSinRegistros": "Laufzeitprotokolle weglassen",
+    "informeSinMetricas": "Messwerte weglassen",
+    "informeCopiarResumen": "Zusammenfassung kopieren",
+    "informeResumenCopiado": "Zusammenfassung in die Zwischenablage kopiert",
+    "informeExportar": "Exportieren",
+    "informeFuera": "weggelassen"
 };

@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "Could not switch the profile",
     "modsProfileCreateFailed": "Could not create the profile",
     "modsProfileDeleteFailed": "Could not delete the profile",
-    "modsCheckFailed": "Could not check the mods"
+    "modsCheckFailed": "Could not check the mods",
+    "informeTitulo": "Report preview",
+    "informeDesc": "This is what the ZIP will hold. Highlighted parts were replaced to hide personal details; read the rest before sharing.",
+    "informeCargando": "Reading the session…",
+    "informeOmitidas": "… %1 lines not shown …",
+    "informeReemplazos": "Replacements:",
+    "informeSinRegistros": "Leave out the runtime logs",
+    "informeSinMetricas": "Leave out the metrics",
+    "informeCopiarResumen": "Copy summary",
+    "informeResumenCopiado": "Summary copied to the clipboard",
+    "informeExportar": "Export",
+    "informeFuera": "left out"
 };

@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "No se pudo cambiar de perfil",
     "modsProfileCreateFailed": "No se pudo crear el perfil",
     "modsProfileDeleteFailed": "No se pudo borrar el perfil",
-    "modsCheckFailed": "No se pudieron comprobar los mods"
+    "modsCheckFailed": "No se pudieron comprobar los mods",
+    "informeTitulo": "Vista previa del informe",
+    "informeDesc": "Esto es lo que contendrá el ZIP. Las partes resaltadas se sustituyeron para ocultar datos personales; lee el resto antes de compartirlo.",
+    "informeCargando": "Leyendo la sesión…",
+    "informeOmitidas": "… %1 líneas sin mostrar …",
+    "informeReemplazos": "Sustituciones:",
+    "informeSinRegistros": "Dejar fuera los registros de ejecución",
+    "informeSinMetricas": "Dejar fuera las métricas",
+    "informeCopiarResumen": "Copiar resumen",
+    "informeResumenCopiado": "Resumen copiado al portapapeles",
+    "informeExportar": "Exportar",
+    "informeFuera": "fuera"
 };

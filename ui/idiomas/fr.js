@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "Impossible de changer de profil",
     "modsProfileCreateFailed": "Impossible de créer le profil",
     "modsProfileDeleteFailed": "Impossible de supprimer le profil",
-    "modsCheckFailed": "Impossible de vérifier les mods"
+    "modsCheckFailed": "Impossible de vérifier les mods",
+    "informeTitulo": "Aperçu du rapport",
+    "informeDesc": "Voici ce que contiendra le ZIP. Les parties surlignées ont été remplacées pour masquer les données personnelles ; lisez le reste avant de partager.",
+    "informeCargando": "Lecture de la session…",
+    "informeOmitidas": "… %1 lignes non affichées …",
+    "informeReemplazos": "Remplacements :",
+    "informeSinRegistros": "Exclure les journaux d’exécution",
+    "informeSinMetricas": "Exclure les métriques",
+    "informeCopiarResumen": "Copier le résumé",
+    "informeResumenCopiado": "Résumé copié dans le presse-papiers",
+    "informeExportar": "Exporter",
+    "informeFuera": "exclu"
 };

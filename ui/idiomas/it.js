@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "Impossibile cambiare profilo",
     "modsProfileCreateFailed": "Impossibile creare il profilo",
     "modsProfileDeleteFailed": "Impossibile eliminare il profilo",
-    "modsCheckFailed": "Impossibile controllare le mod"
+    "modsCheckFailed": "Impossibile controllare le mod",
+    "informeTitulo": "Anteprima del rapporto",
+    "informeDesc": "Ecco cosa conterrà lo ZIP. Le parti evidenziate sono state sostituite per nascondere i dati personali; leggi il resto prima di condividere.",
+    "informeCargando": "Lettura della sessione…",
+    "informeOmitidas": "… %1 righe non mostrate …",
+    "informeReemplazos": "Sostituzioni:",
+    "informeSinRegistros": "Escludi i log di esecuzione",
+    "informeSinMetricas": "Escludi le metriche",
+    "informeCopiarResumen": "Copia riepilogo",
+    "informeResumenCopiado": "Riepilogo copiato negli appunti",
+    "informeExportar": "Esporta",
+    "informeFuera": "escluso"
 };

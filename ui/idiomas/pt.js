@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "Não foi possível trocar o perfil",
     "modsProfileCreateFailed": "Não foi possível criar o perfil",
     "modsProfileDeleteFailed": "Não foi possível excluir o perfil",
-    "modsCheckFailed": "Não foi possível verificar os mods"
+    "modsCheckFailed": "Não foi possível verificar os mods",
+    "informeTitulo": "Pré-visualização do relatório",
+    "informeDesc": "Isto é o que o ZIP vai conter. As partes destacadas foram substituídas para ocultar dados pessoais; leia o resto antes de partilhar.",
+    "informeCargando": "A ler a sessão…",
+    "informeOmitidas": "… %1 linhas não mostradas …",
+    "informeReemplazos": "Substituições:",
+    "informeSinRegistros": "Deixar de fora os registos de execução",
+    "informeSinMetricas": "Deixar de fora as métricas",
+    "informeCopiarResumen": "Copiar resumo",
+    "informeResumenCopiado": "Resumo copiado para a área de transferência",
+    "informeExportar": "Exportar",
+    "informeFuera": "de fora"
 };

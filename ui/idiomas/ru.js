@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "Не удалось сменить профиль",
     "modsProfileCreateFailed": "Не удалось создать профиль",
     "modsProfileDeleteFailed": "Не удалось удалить профиль",
-    "modsCheckFailed": "Не удалось проверить моды"
+    "modsCheckFailed": "Не удалось проверить моды",
+    "informeTitulo": "Предпросмотр отчёта",
+    "informeDesc": "Вот что попадёт в ZIP. Выделенные места заменены, чтобы скрыть личные данные; прочитайте остальное перед отправкой.",
+    "informeCargando": "Чтение сеанса…",
+    "informeOmitidas": "… не показано строк: %1 …",
+    "informeReemplazos": "Замены:",
+    "informeSinRegistros": "Не включать журналы выполнения",
+    "informeSinMetricas": "Не включать метрики",
+    "informeCopiarResumen": "Копировать сводку",
+    "informeResumenCopiado": "Сводка скопирована в буфер обмена",
+    "informeExportar": "Экспорт",
+    "informeFuera": "не включён"
 };

@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "Profil değiştirilemedi",
     "modsProfileCreateFailed": "Profil oluşturulamadı",
     "modsProfileDeleteFailed": "Profil silinemedi",
-    "modsCheckFailed": "Modlar denetlenemedi"
+    "modsCheckFailed": "Modlar denetlenemedi",
+    "informeTitulo": "Rapor önizlemesi",
+    "informeDesc": "ZIP bunları içerecek. Vurgulanan kısımlar kişisel bilgileri gizlemek için değiştirildi; paylaşmadan önce geri kalanını okuyun.",
+    "informeCargando": "Oturum okunuyor…",
+    "informeOmitidas": "… gösterilmeyen %1 satır …",
+    "informeReemplazos": "Değiştirilenler:",
+    "informeSinRegistros": "Çalışma günlüklerini dışarıda bırak",
+    "informeSinMetricas": "Ölçümleri dışarıda bırak",
+    "informeCopiarResumen": "Özeti kopyala",
+    "informeResumenCopiado": "Özet panoya kopyalandı",
+    "informeExportar": "Dışa aktar",
+    "informeFuera": "dışarıda"
 };

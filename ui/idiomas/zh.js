@@ -584,5 +584,16 @@ var textos = {
     "modsProfileSwitchFailed": "无法切换配置",
     "modsProfileCreateFailed": "无法创建配置",
     "modsProfileDeleteFailed": "无法删除配置",
-    "modsCheckFailed": "无法检查模组"
+    "modsCheckFailed": "无法检查模组",
+    "informeTitulo": "报告预览",
+    "informeDesc": "这是 ZIP 将包含的内容。高亮部分已被替换以隐藏个人信息；分享前请阅读其余内容。",
+    "informeCargando": "正在读取会话…",
+    "informeOmitidas": "… 未显示 %1 行 …",
+    "informeReemplazos": "替换：",
+    "informeSinRegistros": "不包含运行日志",
+    "informeSinMetricas": "不包含指标",
+    "informeCopiarResumen": "复制摘要",
+    "informeResumenCopiado": "摘要已复制到剪贴板",
+    "informeExportar": "导出",
+    "informeFuera": "不包含"
 };

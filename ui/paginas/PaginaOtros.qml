@@ -222,7 +222,7 @@ Item {
                     objectName: "diagnosticsExport"
                     anchors.right: parent.right
                     text: Tema.t("diagnosticsExport")
-                    onClicked: lanzador.exportDiagnostics()
+                    onClicked: lanzador.prepararInforme()
                 }
             }
 

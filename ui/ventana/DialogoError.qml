@@ -1,6 +1,6 @@
 // The error dialog: a message, an optional detail in a monospace box, and the actions to open
-// the log, export the report archive (only after a failed play: `conInforme`) or close. Also
-// serves as an information box.
+// the log, preview and export the report archive (only after a failed play: `conInforme`) or
+// close. Also serves as an information box.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -80,7 +80,10 @@ Popup {
                 objectName: "exportar"
                 visible: dialogo.conInforme
                 text: Tema.t("diagnosticsExport")
-                onClicked: lanzador.exportDiagnostics()
+                onClicked: {
+                    dialogo.close();
+                    lanzador.prepararInforme();
+                }
             }
             BotonSecundario {
                 objectName: "entendido"
