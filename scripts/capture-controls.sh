@@ -2,7 +2,9 @@
 # Renders the Controls, Cheats, Other and Accessibility pages to PNG files under Xvfb, on the
 # demo checkout: the Controls page with clashing keys (and F1 bound) and again with the capture
 # layer open (after "Keyboard keys" scrolled to the keyboard section), the Cheats page with some
-# cheats on, the Other page with a cover set, the Accessibility page with hold off and on.
+# cheats on, the Other page with a cover set, the Accessibility page with hold off and on; and
+# the report preview that the Other page's (and the error dialog's) "Export report ZIP" opens,
+# in English and German, with the logs in and left out.
 #   scripts/capture-controls.sh [out-dir]
 # Default out-dir: "controles" in the build folder ($KAL_BUILD_DIR, default build/).
 set -euo pipefail
@@ -11,7 +13,7 @@ BUILD_DIR="${KAL_BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   KAL_BUILD_DIR="$BUILD_DIR" bash scripts/build.sh
 fi
-cmake --build "$BUILD_DIR" --target kal-launcher kal-session kal-demo-checkout kal-fake-runner -j2
+cmake --build "$BUILD_DIR" --target kal-launcher kal-session kal-demo-checkout kal-fake-runner tst_ventana -j2
 BIN="$(cd "$BUILD_DIR/bin" && pwd)"
 OUT="${1:-$BUILD_DIR/controles}"
 mkdir -p "$OUT"
@@ -88,3 +90,12 @@ c="$(casa captura "$conflicto")"
    bash "$work/capa.sh" "$work/listo/launcher/kal-launcher" "$OUT")
 echo "$OUT/controles-en-teclado.png"
 echo "$OUT/controles-en-captura.png"
+
+# The report preview after a failed play whose game printed private details, through the capture
+# variant of the window's end-to-end test (tests/window), which runs its own private display.
+for idioma in en de; do
+  (export QSG_RENDER_LOOP=basic
+   KAL_CAPTURA_INFORME="$OUT" KAL_CAPTURA_IDIOMA="$idioma" "$BIN/tst_ventana" capturaInforme >/dev/null)
+  echo "$OUT/informe-$idioma.png"
+  echo "$OUT/informe-$idioma-sin-registros.png"
+done

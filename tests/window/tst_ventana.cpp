@@ -95,7 +95,8 @@ protected:
     // languages, a fresh settings store with `ajustes`, and the window on it. `antes` runs on
     // the checkout before the back-end objects are made.
     void abrirVentana(const QStringList &idiomas, const QVariantMap &ajustes = {},
-                      const std::function<void(TestCheckout &)> &antes = {})
+                      const std::function<void(TestCheckout &)> &antes = {},
+                      const QString &idiomaVentana = QStringLiteral("en"))
     {
         QDir::setCurrent(QDir::tempPath()); // the last case's checkout is gone
         carpeta = std::make_unique<QTemporaryDir>();
@@ -115,7 +116,7 @@ protected:
             antes(checkout);
         if (QTest::currentTestFailed())
             return;
-        v.abrir(checkout.root(), 0);
+        v.abrir(checkout.root(), 0, idiomaVentana);
         QCOMPARE(v.pagina(), 0);
     }
 
@@ -435,8 +436,7 @@ private slots:
     {
         const QString salida = qEnvironmentVariable("KAL_CAPTURA_INFORME");
         const QString idioma = qEnvironmentVariable("KAL_CAPTURA_IDIOMA", QStringLiteral("en"));
-        abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false},
-                                              {QStringLiteral("idioma"), idioma}});
+        abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false}}, {}, idioma);
         qputenv("FAKE_RUNNER_COMMANDS",
                 "print [boot] kal-native starting\n"
                 "print [io] opening /home/alice/Games/discs/kaldrith.iso\n"

@@ -276,36 +276,44 @@ Popup {
             }
         }
 
-        RowLayout {
+        Item {
             Layout.fillWidth: true
-            spacing: 8
+            implicitHeight: 36
 
-            BotonSecundario {
-                objectName: "copiarResumen"
-                text: Tema.t("informeCopiarResumen")
-                enabled: dialogo.informe.listo
-                onClicked: dialogo.copiarResumen()
+            Row {
+                anchors.left: parent.left
+                spacing: 12
+                BotonSecundario {
+                    objectName: "copiarResumen"
+                    text: Tema.t("informeCopiarResumen")
+                    enabled: dialogo.informe.listo
+                    onClicked: dialogo.copiarResumen()
+                }
+                Text {
+                    objectName: "copiado"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: dialogo.copiado
+                    text: Tema.t("informeResumenCopiado")
+                    textFormat: Text.PlainText
+                    color: Tema.bien
+                    font.pixelSize: 13
+                }
             }
-            Text {
-                objectName: "copiado"
-                visible: dialogo.copiado
-                text: Tema.t("informeResumenCopiado")
-                textFormat: Text.PlainText
-                color: Tema.bien
-                font.pixelSize: 13
-            }
-            Item { Layout.fillWidth: true }
-            BotonSecundario {
-                objectName: "cancelar"
-                text: Tema.t("cancelar")
-                enabled: !dialogo.informe.exportando
-                onClicked: dialogo.close()
-            }
-            BotonSecundario {
-                objectName: "exportar"
-                text: Tema.t("informeExportar")
-                enabled: dialogo.informe.listo && !dialogo.informe.exportando
-                onClicked: dialogo.informe.exportar()
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                BotonSecundario {
+                    objectName: "cancelar"
+                    text: Tema.t("cancelar")
+                    enabled: !dialogo.informe.exportando
+                    onClicked: dialogo.close()
+                }
+                BotonSecundario {
+                    objectName: "exportar"
+                    text: Tema.t("informeExportar")
+                    enabled: dialogo.informe.listo && !dialogo.informe.exportando
+                    onClicked: dialogo.informe.exportar()
+                }
             }
         }
     }
