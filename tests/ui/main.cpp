@@ -8,12 +8,14 @@
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
+#include "session_diagnostics.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -47,6 +49,23 @@ public:
     {
         const QString p = m_checkout->path(relativa);
         return QFileInfo(p).isDir() ? QDir(p).removeRecursively() : QFile::remove(p);
+    }
+
+    // A finished session in the session root `registros` (the data folder's), with a runtime
+    // log of the given text; its folder. Removed again with quitarSesiones.
+    Q_INVOKABLE QString sesion(const QString &registros, const QString &registro)
+    {
+        const QString carpeta = SessionDiagnostics::create(registros, {});
+        QJsonObject datos = SessionDiagnostics::readJson(carpeta + QStringLiteral("/session.json"));
+        datos.insert(QStringLiteral("state"), QStringLiteral("completed"));
+        datos.insert(QStringLiteral("exit_code"), 0);
+        SessionDiagnostics::saveJson(carpeta + QStringLiteral("/session.json"), datos);
+        SessionDiagnostics::saveBytes(carpeta + QStringLiteral("/runtime.log"), registro.toUtf8());
+        return carpeta;
+    }
+    Q_INVOKABLE bool quitarSesiones(const QString &registros)
+    {
+        return QDir(registros).removeRecursively() && QDir().mkpath(registros);
     }
 
 private:

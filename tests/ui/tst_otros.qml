@@ -80,6 +80,37 @@ TestCase {
         compare(espiaAviso.count, 0);
     }
 
+    // Export report ZIP opens the preview of the latest session; its switch leaves the runtime
+    // log out. Without a recorded session the launcher says so and opens nothing.
+    SignalSpy { id: espiaInforme; target: lanzador; signalName: "informeAbierto" }
+    SignalSpy { id: espiaError; target: lanzador; signalName: "error" }
+
+    function test_exportarAbreElPrevio() {
+        const registros = lanzador.carpetaDatos + "/registros";
+        const p = pagina("");
+        espiaInforme.clear();
+        espiaError.clear();
+        archivosPrueba.sesion(registros, "[10 ms] opening <user>/disc.iso\n");
+        mouseClick(findChild(p, "diagnosticsExport"));
+        compare(espiaInforme.count, 1);
+        const informe = lanzador.informe;
+        tryVerify(() => informe.listo, 20000);
+        const nombres = () => informe.archivos.filter(a => a.incluido).map(a => a.nombre);
+        compare(nombres(), ["session.json", "runtime.log", "summary.json", "RESUMO.txt", "README.txt"]);
+        compare(informe.recuentos.user, 1);
+        informe.sinRegistros = true;
+        compare(nombres(), ["session.json", "summary.json", "RESUMO.txt", "README.txt"]);
+        compare(informe.recuentos.user, 0);
+        informe.cerrar();
+
+        verify(archivosPrueba.quitarSesiones(registros));
+        mouseClick(findChild(p, "diagnosticsExport"));
+        compare(espiaError.count, 1);
+        compare(espiaError.signalArguments[0][0], "diagnosticsError");
+        compare(espiaError.signalArguments[0][1], "No recorded session is available.");
+        compare(espiaInforme.count, 1);
+    }
+
     function test_filasEscriben() {
         const p = pagina("");
         const mute = findChild(findChild(p, "menuAudioMute"), "interruptor");
