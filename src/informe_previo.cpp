@@ -102,6 +102,12 @@ InformePrevio::InformePrevio(QObject *parent) : QObject(parent), m_lineas(this)
     connect(&m_lector, &QFutureWatcher<Lectura>::finished, this, [this] {
         const Lectura lectura = m_lector.result();
         m_cargando = false;
+        if (m_descartar) {
+            // Closed while it was read: nothing is held.
+            m_descartar = false;
+            emit cambiado();
+            return;
+        }
         m_error = lectura.error;
         m_entradas = lectura.archivos;
         m_seleccionado.clear();
@@ -173,6 +179,7 @@ void InformePrevio::abrir(const QString &carpeta)
     m_sinRegistros = false;
     m_sinMetricas = false;
     m_cargando = true;
+    m_descartar = false;
     m_lineas.poner({}, {}, 0);
     emit cambiado();
     m_lector.setFuture(QtConcurrent::run(&InformePrevio::leer, carpeta));
@@ -180,7 +187,8 @@ void InformePrevio::abrir(const QString &carpeta)
 
 void InformePrevio::cerrar()
 {
-    if (m_cargando || m_exportando)
+    m_descartar = m_cargando;
+    if (m_exportando)
         return;
     m_entradas.clear();
     m_seleccionado.clear();

@@ -93,7 +93,7 @@ public:
     Q_INVOKABLE void exportar();
     /// Puts the summary text on the clipboard; false when there is none.
     Q_INVOKABLE bool copiarResumen() const;
-    /// Lets the held entries go.
+    /// Lets the held entries go (a reading still running is dropped when it ends).
     Q_INVOKABLE void cerrar();
 
     /// The entries the archive would hold now, in order, README.txt last.
@@ -136,6 +136,7 @@ private:
     QString m_seleccionado;
     bool m_cargando = false;
     bool m_exportando = false;
+    bool m_descartar = false; // closed while reading: the reading's result is dropped
     bool m_sinRegistros = false;
     bool m_sinMetricas = false;
     LineasInforme m_lineas;

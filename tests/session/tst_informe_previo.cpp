@@ -58,6 +58,7 @@ private slots:
     void trozos();
     void archivoDemasiadoGrande();
     void copiarResumen();
+    void cerrarMientrasLee();
 
 private:
     QTemporaryDir raiz;
@@ -261,6 +262,23 @@ void InformePrevioTest::copiarResumen()
     QGuiApplication::clipboard()->clear();
     QVERIFY(informe.copiarResumen());
     QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), resumo);
+}
+
+void InformePrevioTest::cerrarMientrasLee()
+{
+    // Closed before the reading is handed over (that happens in the event loop): nothing is
+    // held when it ends, and a new opening reads again.
+    InformePrevio informe;
+    informe.abrir(sesion);
+    informe.cerrar();
+    QVERIFY(esperarLectura(informe));
+    QVERIFY(!informe.listo());
+    QVERIFY(informe.archivos().isEmpty());
+    QVERIFY(informe.entradas().isEmpty());
+    informe.abrir(sesion);
+    QVERIFY(esperarLectura(informe));
+    QVERIFY(informe.listo());
+    QCOMPARE(informe.entradas().constLast().name, QStringLiteral("README.txt"));
 }
 
 QTEST_MAIN(InformePrevioTest)
