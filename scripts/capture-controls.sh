@@ -97,5 +97,6 @@ for idioma in en de; do
   (export QSG_RENDER_LOOP=basic
    KAL_CAPTURA_INFORME="$OUT" KAL_CAPTURA_IDIOMA="$idioma" "$BIN/tst_ventana" capturaInforme >/dev/null)
   echo "$OUT/informe-$idioma.png"
+  echo "$OUT/informe-$idioma-extremos.png"
   echo "$OUT/informe-$idioma-sin-registros.png"
 done

@@ -426,7 +426,8 @@ protected:
 // Not a test: the pictures of the report preview that scripts/capture-controls.sh asks for,
 // in a program run with KAL_CAPTURA_INFORME=<folder> and KAL_CAPTURA_IDIOMA=<language>: a
 // failed play whose game printed private details, then Export report ZIP from the error
-// dialog; the preview on the runtime log, and again with the logs and metrics left out.
+// dialog; the preview on the runtime log (its start, then where its two ends meet), and again
+// with the logs and metrics left out.
 class CapturaVentana : public PruebaVentana
 {
     Q_OBJECT
@@ -441,10 +442,10 @@ private slots:
                 "print [boot] kal-native starting\n"
                 "print [io] opening /home/alice/Games/discs/kaldrith.iso\n"
                 "print [net] update server 192.168.1.40 refused; contact alice.smith@example.org\n"
-                "repeat 40 [gs] frame presented, 412 draw calls, 18 texture uploads\n"
+                "repeat 2500 [gs] frame presented, 412 draw calls, 18 texture uploads\n"
                 "print [cfg] settings from /home/alice/.config/kal/settings.ini\n"
                 "print [warn] shader cache miss at /home/alice/.cache/kal/shaders/ps_1f2e.bin\n"
-                "repeat 30 [vu1] microprogram 0x3c0 ran 2048 cycles\n"
+                "repeat 2500 [vu1] microprogram 0x3c0 ran 2048 cycles\n"
                 "sleep 300\ncrash SEGV");
         QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
@@ -458,6 +459,11 @@ private slots:
         QTest::mouseMove(v.ventana(), QPoint(2, 2));
         QTest::qWait(800);
         QVERIFY(v.ventana()->grabWindow().save(salida + "/informe-" + idioma + ".png"));
+        // Where the first 2,000 lines end and the last 2,000 begin.
+        QQuickItem *lineas = dentro("dialogoInforme", "texto");
+        QVERIFY(QMetaObject::invokeMethod(lineas, "positionViewAtIndex", Q_ARG(int, 2000), Q_ARG(int, 1)));
+        QTest::qWait(500);
+        QVERIFY(v.ventana()->grabWindow().save(salida + "/informe-" + idioma + "-extremos.png"));
         informe->ponerSinRegistros(true);
         informe->ponerSinMetricas(true);
         informe->seleccionar(QStringLiteral("README.txt"));
