@@ -7,7 +7,6 @@
 #include <QSaveFile>
 
 #include <cstring>
-#include <atomic>
 #include <thread>
 
 #ifdef Q_OS_WIN
@@ -130,8 +129,6 @@ struct BackgroundWrite::Worker
     QSaveFile file;
     QByteArray content;
     std::thread thread;
-    // Set by a finish that will not commit: the thread then skips the sync.
-    std::atomic<bool> abandoned{false};
     bool written = false;
     QString reason;
     bool finished = false;
@@ -154,10 +151,6 @@ BackgroundWrite::BackgroundWrite(const QString &path, QByteArray content)
             w.reason = w.file.errorString();
             return;
         }
-        if (w.abandoned) {
-            w.reason = QStringLiteral("Cancelled.");
-            return;
-        }
         if (!syncToDisk(w.file.handle())) {
             w.reason = QString::fromLocal8Bit(std::strerror(errno));
             return;
@@ -175,8 +168,6 @@ BackgroundWrite::~BackgroundWrite()
 bool BackgroundWrite::finish(bool commit, QString *error)
 {
     Worker &w = *m_worker;
-    if (!commit)
-        w.abandoned = true;
     if (w.thread.joinable())
         w.thread.join();
     if (w.finished)

@@ -30,8 +30,7 @@ bool writeFileDurably(const QString &path, QByteArrayView content, QString *erro
 /// other work: the constructor opens a save file for `path` and writes and syncs `content` into
 /// it on a worker thread; `finish` waits for that and, when `commit` is true and every byte got
 /// there, gives the file its name and syncs the folder. Otherwise (and when destroyed unfinished)
-/// the save file is cancelled and `path` stays as it was; a write given up so before its sync
-/// does not wait for the disk.
+/// the save file is cancelled and `path` stays as it was.
 class BackgroundWrite
 {
 public:
