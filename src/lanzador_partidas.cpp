@@ -19,7 +19,6 @@
 #include <QUrl>
 
 #include <exception>
-#include <optional>
 #include <string>
 
 namespace {
@@ -214,19 +213,14 @@ QString Lanzador::nuevaPartida(const QString &carpeta, const QByteArray &tarjeta
     // The description goes first: the folder counts as a copy only once its card is there, so a
     // copy is never listed without its origin (which the retention setting goes by).
     // A card equal to an existing copy's becomes a second name of that copy's file; where the
-    // file system has no such names, it is written in full. A card written in full travels to the
-    // disk while the description is written, and takes its name after it.
+    // file system has no such names, it is written in full.
     const QString destino = ruta + QLatin1Char('/') + kTarjeta;
     const quint64 h = partidas::huella(tarjeta);
-    const QString igual = partidas::buscarIgual(carpeta, tarjeta, h);
-    std::optional<platform::BackgroundWrite> completa;
-    if (igual.isEmpty())
-        completa.emplace(destino, tarjeta);
     bool escrita = escribirAtomico(ruta + QLatin1Char('/') + kDatos, QJsonDocument(datos).toJson(QJsonDocument::Indented));
-    if (completa)
-        escrita = completa->finish(escrita);
-    else if (escrita)
-        escrita = platform::linkFile(igual, destino) || escribirAtomico(destino, tarjeta);
+    if (escrita) {
+        const QString igual = partidas::buscarIgual(carpeta, tarjeta, h);
+        escrita = (!igual.isEmpty() && platform::linkFile(igual, destino)) || escribirAtomico(destino, tarjeta);
+    }
     if (!escrita) {
         QDir(ruta).removeRecursively();
         return {};

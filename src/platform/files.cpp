@@ -7,7 +7,6 @@
 #include <QSaveFile>
 
 #include <cstring>
-#include <thread>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -122,66 +121,6 @@ bool writeFileDurably(const QString &path, QByteArrayView content, QString *erro
         return fail(error, reason);
     }
     return commitDurably(file, error);
-}
-
-struct BackgroundWrite::Worker
-{
-    QSaveFile file;
-    QByteArray content;
-    std::thread thread;
-    bool written = false;
-    QString reason;
-    bool finished = false;
-};
-
-BackgroundWrite::BackgroundWrite(const QString &path, QByteArray content)
-    : m_worker(std::make_unique<Worker>())
-{
-    Worker &w = *m_worker;
-    w.file.setFileName(path);
-    w.content = std::move(content);
-    if (!w.file.open(QIODevice::WriteOnly)) {
-        w.reason = w.file.errorString();
-        return;
-    }
-    // Only the thread touches the save file until finish() has joined it.
-    w.thread = std::thread([&w] {
-        if (w.file.write(w.content.constData(), w.content.size()) != w.content.size() || !w.file.flush()
-            || w.file.error() != QFileDevice::NoError) {
-            w.reason = w.file.errorString();
-            return;
-        }
-        if (!syncToDisk(w.file.handle())) {
-            w.reason = QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        w.written = true;
-    });
-}
-
-BackgroundWrite::~BackgroundWrite()
-{
-    if (!m_worker->finished)
-        finish(false);
-}
-
-bool BackgroundWrite::finish(bool commit, QString *error)
-{
-    Worker &w = *m_worker;
-    if (w.thread.joinable())
-        w.thread.join();
-    if (w.finished)
-        return fail(error, QStringLiteral("The write was already finished."));
-    w.finished = true;
-    if (!w.written || !commit) {
-        if (w.file.isOpen())
-            w.file.cancelWriting();
-        return fail(error, w.written ? QStringLiteral("Cancelled.") : w.reason);
-    }
-    if (!w.file.commit())
-        return fail(error, w.file.errorString());
-    syncFolder(QFileInfo(w.file.fileName()).absolutePath());
-    return true;
 }
 
 bool copyFileDurably(const QString &source, const QString &destination, QString *error)

@@ -7,11 +7,8 @@
 // through commitDurably or writeFileDurably instead of calling commit() itself.
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
-#include <memory>
 
 class QFile;
 class QSaveFile;
@@ -25,26 +22,6 @@ bool commitDurably(QSaveFile &file, QString *error = nullptr);
 
 /// Replaces `path` by `content` through a save file finished by commitDurably.
 bool writeFileDurably(const QString &path, QByteArrayView content, QString *error = nullptr);
-
-/// writeFileDurably in two halves, so that a large file's trip to the disk overlaps the caller's
-/// other work: the constructor opens a save file for `path` and writes and syncs `content` into
-/// it on a worker thread; `finish` waits for that and, when `commit` is true and every byte got
-/// there, gives the file its name and syncs the folder. Otherwise (and when destroyed unfinished)
-/// the save file is cancelled and `path` stays as it was.
-class BackgroundWrite
-{
-public:
-    BackgroundWrite(const QString &path, QByteArray content);
-    ~BackgroundWrite();
-    BackgroundWrite(const BackgroundWrite &) = delete;
-    BackgroundWrite &operator=(const BackgroundWrite &) = delete;
-
-    bool finish(bool commit, QString *error = nullptr);
-
-private:
-    struct Worker;
-    std::unique_ptr<Worker> m_worker;
-};
 
 /// Copies `source` to `destination`, which must not exist yet, through a save file finished by
 /// commitDurably: the destination appears complete or not at all.

@@ -16,7 +16,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <csignal>
-#include <optional>
 
 namespace {
 
@@ -140,8 +139,6 @@ private slots:
     void etiquetaCortada_data();
     void etiquetaCortada();
     void copiaQueNoSeEscribeNoQueda();
-    void escrituraEnSegundoPlano_data();
-    void escrituraEnSegundoPlano();
     void listaDeCopias();
     void guardarSinTarjeta();
     void importar_data();
@@ -328,49 +325,6 @@ void TestPartidas::copiaQueNoSeEscribeNoQueda()
         QCOMPARE(lanzador->guardarPartida(saves, elf, QStringLiteral("lleno")), QString());
     }
     QCOMPARE(QDir(saves).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-}
-
-void TestPartidas::escrituraEnSegundoPlano_data()
-{
-    // How the write ends: "commit", "cancel", "drop" (destroyed unfinished), "full" (the file
-    // cannot grow past 1 MiB) or "twice" (finish called again after a commit).
-    QTest::addColumn<QString>("final");
-    QTest::addColumn<bool>("escrito");
-    QTest::newRow("committed") << QStringLiteral("commit") << true;
-    QTest::newRow("cancelled") << QStringLiteral("cancel") << false;
-    QTest::newRow("dropped unfinished") << QStringLiteral("drop") << false;
-    QTest::newRow("disk full") << QStringLiteral("full") << false;
-    QTest::newRow("finished twice") << QStringLiteral("twice") << true;
-}
-
-void TestPartidas::escrituraEnSegundoPlano()
-{
-    QFETCH(QString, final);
-    QFETCH(bool, escrito);
-    const QString carpeta = tmp->filePath(QStringLiteral("escritura"));
-    const QString destino = carpeta + QStringLiteral("/Mcd001.ps2");
-    QVERIFY(escribir(destino, "anterior"));
-    const QByteArray nueva = tarjetaDe('N');
-    {
-        std::optional<LimiteEscritura> limite;
-        if (final == QLatin1String("full"))
-            limite.emplace(1024 * 1024);
-        platform::BackgroundWrite escritura(destino, nueva);
-        // Until it is finished the target keeps its old bytes.
-        QCOMPARE(leer(destino), QByteArray("anterior"));
-        if (final == QLatin1String("commit") || final == QLatin1String("twice")) {
-            QVERIFY(escritura.finish(true));
-            if (final == QLatin1String("twice"))
-                QVERIFY(!escritura.finish(true));
-        } else if (final == QLatin1String("cancel") || final == QLatin1String("full")) {
-            QString error;
-            QVERIFY(!escritura.finish(final == QLatin1String("full"), &error));
-            QVERIFY(!error.isEmpty());
-        }
-    }
-    QCOMPARE(leer(destino), escrito ? nueva : QByteArray("anterior"));
-    // No temporary file is left beside it.
-    QCOMPARE(QDir(carpeta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Mcd001.ps2")});
 }
 
 void TestPartidas::listaDeCopias()
