@@ -9,6 +9,7 @@
 //   select        showing runtime.1.log (its first and last 2,000 lines);
 //   export        InformePrevio::exportar until the archive is written.
 // Usage: bench_informe_bloqueo [runs]
+#include "../support/paradas.h"
 #include "informe_previo.h"
 #include "session_diagnostics.h"
 
@@ -79,24 +80,12 @@ bool escribir(const QString &ruta, const QByteArray &datos)
     return f.open(QIODevice::WriteOnly) && f.write(datos) == datos.size();
 }
 
-struct Cifras
-{
-    double mediana = 0;
-    double maximo = 0;
-};
-
-Cifras resumir(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.back()};
-}
+using paradas::Cifras;
+using paradas::resumir;
 
 void imprimir(const char *nombre, const Cifras &c, const Cifras *base)
 {
-    std::printf("%-32s longest stall: median %8.1f ms, max %8.1f ms", nombre, c.mediana, c.maximo);
-    if (base)
-        std::printf("   (%.3fx the blocking read)", c.mediana / base->mediana);
-    std::printf("\n");
+    paradas::imprimir(32, nombre, c, base, "the blocking read");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 //   refresh       the model's refresh (list, status, profiles);
 //   preparation   the model's launch preparation (plan, apply).
 // Usage: bench_mods_bloqueo [runs] [tool delay in ms]
+#include "../support/paradas.h"
 #include "mods_checkout.h"
 #include "mods_model.h"
 
@@ -76,24 +77,12 @@ void alTerminar(ModsModel &model, std::function<void()> hecho)
                                  });
 }
 
-struct Cifras
-{
-    double mediana = 0;
-    double maximo = 0;
-};
-
-Cifras resumir(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.back()};
-}
+using paradas::Cifras;
+using paradas::resumir;
 
 void imprimir(const char *nombre, const Cifras &c, const Cifras *base)
 {
-    std::printf("%-34s longest stall: median %8.1f ms, max %8.1f ms", nombre, c.mediana, c.maximo);
-    if (base)
-        std::printf("   (%.3fx the blocking run)", c.mediana / base->mediana);
-    std::printf("\n");
+    paradas::imprimir(34, nombre, c, base, "the blocking run");
 }
 
 } // namespace
