@@ -1,5 +1,9 @@
 #include "mando.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
 namespace {
 
 constexpr int intervaloReposo = 1000;
@@ -7,6 +11,12 @@ constexpr int intervaloEscucha = 16;
 
 // A trigger counts as pressed above this byte value.
 constexpr int umbralGatillo = 64;
+
+// The stick counts as pushed past half its travel; a held direction repeats after
+// `esperaRepeticion`, then every `pasoRepeticion` milliseconds.
+constexpr int zonaMuerta = 16384;
+constexpr qint64 esperaRepeticion = 400;
+constexpr qint64 pasoRepeticion = 110;
 
 } // namespace
 
@@ -32,9 +42,98 @@ QString Mando::nombre() const
 void Mando::escuchar(bool activo)
 {
     escuchando = activo;
-    temporizador.setInterval(activo ? intervaloEscucha : intervaloReposo);
     previos = ~0;
+    // After a capture the button just captured must not navigate as well.
+    botonesNav = 0xffff;
+    direccionNav = -1;
+    ajustarIntervalo();
     leer();
+}
+
+void Mando::setNavegar(bool activo)
+{
+    if (activo == navegando)
+        return;
+    navegando = activo;
+    botonesNav = 0xffff;
+    direccionNav = -1;
+    ajustarIntervalo();
+    emit navegarChanged();
+}
+
+void Mando::ajustarIntervalo()
+{
+    const bool rapido = escuchando || (navegando && indice >= 0);
+    const int intervalo = rapido ? intervaloEscucha : intervaloReposo;
+    if (temporizador.interval() != intervalo)
+        temporizador.setInterval(intervalo);
+}
+
+int Mando::direccion(const platform::ControllerState &estado)
+{
+    using B = platform::ControllerState;
+    if (estado.buttons & B::DpadUp)
+        return Qt::Key_Up;
+    if (estado.buttons & B::DpadDown)
+        return Qt::Key_Down;
+    if (estado.buttons & B::DpadLeft)
+        return Qt::Key_Left;
+    if (estado.buttons & B::DpadRight)
+        return Qt::Key_Right;
+    const int x = estado.leftX;
+    const int y = estado.leftY;
+    if (std::max(std::abs(x), std::abs(y)) < zonaMuerta)
+        return 0;
+    if (std::abs(y) >= std::abs(x))
+        return y > 0 ? Qt::Key_Up : Qt::Key_Down;
+    return x > 0 ? Qt::Key_Right : Qt::Key_Left;
+}
+
+void Mando::navegarCon(const platform::ControllerState &estado)
+{
+    using B = platform::ControllerState;
+    const qint64 ahora = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    const int dir = direccion(estado);
+    if (direccionNav == -1) {
+        // Whatever was held when navigation started waits to be let go.
+        direccionNav = dir ? -2 : 0;
+    } else if (direccionNav == -2) {
+        if (!dir)
+            direccionNav = 0;
+    } else if (dir != direccionNav) {
+        direccionNav = dir;
+        if (dir) {
+            proximaRepeticion = ahora + esperaRepeticion;
+            emit tecla(dir, Qt::NoModifier, false);
+        }
+    } else if (dir && ahora >= proximaRepeticion) {
+        proximaRepeticion = ahora + pasoRepeticion;
+        emit tecla(dir, Qt::NoModifier, true);
+    }
+
+    const quint16 nuevos = estado.buttons & ~botonesNav;
+    botonesNav = estado.buttons;
+    struct Accion
+    {
+        quint16 bit;
+        int tecla;
+        int modificadores;
+    };
+    static constexpr Accion acciones[] = {
+        {B::A, Qt::Key_Return, Qt::NoModifier},
+        {B::B, Qt::Key_Escape, Qt::NoModifier},
+        {B::Y, Qt::Key_Menu, Qt::NoModifier},
+        {B::LeftShoulder, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+        {B::RightShoulder, Qt::Key_Tab, Qt::ControlModifier},
+    };
+    for (const Accion &a : acciones) {
+        if (nuevos & a.bit)
+            emit tecla(a.tecla, a.modificadores, false);
+    }
+    if (nuevos & B::Start)
+        emit jugarPedido();
 }
 
 int Mando::botones(const platform::ControllerState &estado)
@@ -84,11 +183,17 @@ void Mando::leer()
     if (encontrado != indice || nombreNuevo != nombreActual) {
         indice = encontrado;
         nombreActual = nombreNuevo;
+        botonesNav = 0xffff;
+        direccionNav = -1;
+        ajustarIntervalo();
         emit conectadoChanged();
     }
 
-    if (!escuchando)
+    if (!escuchando) {
+        if (navegando && encontrado >= 0)
+            navegarCon(estado);
         return;
+    }
     const int nuevos = conjunto & ~previos;
     previos = conjunto;
     for (int codigo = 1; codigo <= 17; ++codigo) {

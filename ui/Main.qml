@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import "reglas/Juego.js" as Juego
 import "reglas/Arranque.js" as Arranque
@@ -181,6 +182,7 @@ Window {
 
     Component.onCompleted: {
         Juego.arrancar(ajustes, pantalla, Qt.locale().name);
+        Navegacion.vigilar(ventana);
         // Changes a play left before this window opened.
         aplicarCambiosMenu(lanzador.sincronizarMenu());
     }
@@ -200,6 +202,53 @@ Window {
 
     Ajustes {
         id: ajustes
+    }
+
+    // Driven without a pointer: the keyboard and the controller move the focus (see navegacion.h).
+    // The controller is read only while this window is the active one, no game runs and no
+    // capture listens.
+    Binding {
+        target: Navegacion
+        property: "lateral"
+        value: lateral
+    }
+    Binding {
+        target: Navegacion
+        property: "entradaLateral"
+        value: lateral.entradaActual
+    }
+    Binding {
+        target: mando
+        property: "navegar"
+        value: ventana.active && !lanzador.jugando && !Navegacion.capturando
+    }
+
+    Connections {
+        target: mando
+
+        function onTecla(tecla, modificadores, repetida) {
+            Navegacion.pulsar(tecla, modificadores, repetida);
+        }
+
+        // Start presses PLAY from any page, though not through an open dialog.
+        function onJugarPedido() {
+            if (!Navegacion.hayPopup())
+                ventana.jugar();
+        }
+    }
+
+    Connections {
+        target: Navegacion
+
+        // Ctrl+Tab, Ctrl+Shift+Tab, and the shoulder buttons: the next or previous page, with the
+        // focus on its sidebar entry.
+        function onPaginaPedida(paso) {
+            ventana.pagina = (ventana.pagina + paso + lateral.paginas.length) % lateral.paginas.length;
+            Qt.callLater(() => {
+                if (lateral.entradaActual)
+                    lateral.entradaActual.forceActiveFocus(Qt.TabFocusReason);
+            });
+        }
     }
 
     Binding {
@@ -664,6 +713,12 @@ Window {
         oferta: ventana.actualizacion
         jugando: lanzador.jugando
         construyendo: installer.running
+    }
+
+    // Above every page and dialog: the overlay holds the dialogs, and the ring goes over them.
+    AnilloFoco {
+        parent: T.Overlay.overlay
+        z: 1000
     }
 
     PreguntaIdioma {

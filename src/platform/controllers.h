@@ -13,8 +13,9 @@
 
 namespace platform {
 
-// One reading of a controller: the button word with XInput's bit values, and the two
-// analogue triggers as bytes (0 released .. 255 fully pressed).
+// One reading of a controller: the button word with XInput's bit values, the two analogue
+// triggers as bytes (0 released .. 255 fully pressed), and the left stick as XInput gives it
+// (-32768..32767 each way, up and right positive).
 struct ControllerState
 {
     enum Button : quint16 {
@@ -37,6 +38,8 @@ struct ControllerState
     quint16 buttons = 0;
     quint8 leftTrigger = 0;
     quint8 rightTrigger = 0;
+    qint16 leftX = 0;
+    qint16 leftY = 0;
 };
 
 class Controllers

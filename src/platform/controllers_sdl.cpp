@@ -129,6 +129,9 @@ struct Controllers::Private
             triggerByte(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
         state.rightTrigger =
             triggerByte(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+        // SDL's stick points down for positive Y; XInput's up.
+        state.leftX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+        state.leftY = qint16(-1 - SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
         return state;
     }
 };

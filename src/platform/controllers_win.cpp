@@ -75,6 +75,8 @@ std::optional<ControllerState> Controllers::state(int userIndex) const
     state.buttons = raw.Gamepad.wButtons;
     state.leftTrigger = raw.Gamepad.bLeftTrigger;
     state.rightTrigger = raw.Gamepad.bRightTrigger;
+    state.leftX = raw.Gamepad.sThumbLX;
+    state.leftY = raw.Gamepad.sThumbLY;
     return state;
 }
 

@@ -100,6 +100,43 @@ ComboBox {
             elegido(opciones[index].valor);
     }
 
+    // Closed, Up and Down move the focus on (the D-pad walks past a drop-down without changing
+    // it) and Enter opens the list; open, they walk the list and Enter or Space choose.
+    Keys.onUpPressed: (e) => {
+        if (popup.visible)
+            e.accepted = false;
+        else
+            Navegacion.mover(Navegacion.Arriba);
+    }
+    Keys.onDownPressed: (e) => {
+        if (popup.visible)
+            e.accepted = false;
+        else
+            Navegacion.mover(Navegacion.Abajo);
+    }
+    // The list opens when Enter is let go: open at the release, the control would take the
+    // release as the choice and close it again.
+    property bool abrirAlSoltar: false
+    Keys.onReturnPressed: (e) => pulsarEntrar(e)
+    Keys.onEnterPressed: (e) => pulsarEntrar(e)
+    Keys.onReleased: (e) => {
+        if ((e.key === Qt.Key_Return || e.key === Qt.Key_Enter) && abrirAlSoltar) {
+            abrirAlSoltar = false;
+            popup.open();
+            e.accepted = true;
+        } else {
+            e.accepted = false;
+        }
+    }
+    function pulsarEntrar(e) {
+        if (popup.visible) {
+            e.accepted = false;
+        } else {
+            abrirAlSoltar = true;
+            e.accepted = true;
+        }
+    }
+
     background: Rectangle {
         radius: 4
         color: selector.pressed ? Tema.panelClaro : Tema.campo

@@ -17,6 +17,21 @@ Item {
     signal elegir()
     signal borrar()
 
+    // Space or Enter captures a new binding; Delete, Backspace or the context action (Y) clears it.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: slot.elegir()
+    Keys.onDeletePressed: slot.borrar()
+    Keys.onBackPressed: slot.borrar()
+    Keys.onMenuPressed: slot.borrar()
+    Keys.onPressed: (e) => {
+        if (e.key === Qt.Key_Backspace) {
+            slot.borrar();
+            e.accepted = true;
+        } else {
+            e.accepted = false;
+        }
+    }
+
     implicitWidth: 108
     implicitHeight: 32
     width: 108
@@ -90,7 +105,7 @@ Item {
         }
     }
 
-    ToolTip.visible: zona.containsMouse && slot.aviso.length > 0
+    ToolTip.visible: (zona.containsMouse || (slot.activeFocus && Navegacion.teclado)) && slot.aviso.length > 0
     ToolTip.delay: 300
     ToolTip.text: slot.aviso
 }

@@ -330,6 +330,8 @@ Item {
                 text: "\u25B2  " + Tema.t("pgoRecomendado")
                 color: zonaPgo.containsMouse ? Tema.oroClaro : Tema.oro
                 font.pixelSize: 13
+                activeFocusOnTab: visible
+                Keys.onSpacePressed: inicio.paginaPedida(1)
                 MouseArea {
                     id: zonaPgo
                     anchors.fill: parent
@@ -360,6 +362,9 @@ Item {
                     radius: 10
                     color: encima ? "#e61c1f26" : "#c0121419"
                     border.color: encima ? Tema.bordeClaro : Tema.borde
+
+                    activeFocusOnTab: lleva
+                    Keys.onSpacePressed: inicio.paginaPedida(tarjeta.modelData.pagina)
 
                     Behavior on color { ColorAnimation { duration: 120 } }
 

@@ -261,6 +261,8 @@ Item {
         objectName: "confirmarUsar"
         parent: T.Overlay.overlay
         modal: true
+        focus: true
+        onOpened: cancelarUso.forceActiveFocus(Qt.TabFocusReason)
         width: Math.min(760, parent ? parent.width - 48 : 760)
         padding: 24
         x: parent ? (parent.width - width) / 2 : 0
@@ -330,6 +332,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 10
                 BotonSecundario {
+                    id: cancelarUso
                     objectName: "cancelarUso"
                     text: pagina.t("cancelar")
                     onClicked: confirmarUsar.close()
@@ -352,6 +355,9 @@ Item {
         objectName: "confirmarCarga"
         parent: T.Overlay.overlay
         modal: true
+        focus: true
+        // Loading replaces the card in play: Cancel has the focus, so a stray Enter loses nothing.
+        onOpened: cancelarCarga.forceActiveFocus(Qt.TabFocusReason)
         title: pagina.t("partidasCargarTitulo")
         width: Math.min(460, pagina.width - 24)
         height: 220
@@ -378,6 +384,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 BotonSecundario {
+                    id: cancelarCarga
                     objectName: "cancelarCarga"
                     text: Tema.t("cancelar")
                     onClicked: confirmarCarga.reject()
@@ -447,6 +454,9 @@ Item {
                     color: Tema.campo
                     radius: 6
                     border.color: Tema.borde
+
+                    // The card's context action (the controller's Y, the menu key) loads it too.
+                    Keys.onMenuPressed: botonCargar.clicked()
 
                     Image {
                         id: imagen
@@ -639,6 +649,8 @@ Item {
                         descripcion: pagina.descripcionCopia(modelData)
                         separador: index < pagina.lista.length - 1
                         anchoControl: 380
+                        // The row's context action (Y, the menu key): use the copy.
+                        Keys.onMenuPressed: if (!pagina.jugando) pagina.pedirUso(filaCopia.modelData)
                         Row {
                             anchors.right: parent.right
                             spacing: 8

@@ -16,6 +16,9 @@ Rectangle {
     property bool jugando: false
     property var actualizacion: null
 
+    // The entry of the page shown: where the focus returns from a page.
+    readonly property Item entradaActual: entradas.count > pagina ? entradas.itemAt(pagina) : null
+
     signal paginaElegida(int indice)
     signal actualizarPedido()
 
@@ -91,6 +94,7 @@ Rectangle {
         }
 
         Repeater {
+            id: entradas
             model: lateral.paginas
             delegate: NavItem {
                 required property var modelData
@@ -154,6 +158,8 @@ Rectangle {
                     color: zonaCerrar.containsMouse ? Tema.rojoClaro : Tema.textoSuave
                     font.underline: zonaCerrar.containsMouse
                     font.pixelSize: 12
+                    activeFocusOnTab: visible
+                    Keys.onSpacePressed: lanzador.detener()
                     MouseArea {
                         id: zonaCerrar
                         anchors.fill: parent
@@ -177,6 +183,8 @@ Rectangle {
                     color: zonaActualizar.containsMouse ? Tema.oroClaro : Tema.oro
                     font.underline: zonaActualizar.containsMouse
                     font.pixelSize: 12
+                    activeFocusOnTab: visible
+                    Keys.onSpacePressed: lateral.actualizarPedido()
                     MouseArea {
                         id: zonaActualizar
                         anchors.fill: parent

@@ -1,0 +1,406 @@
+#include "navegacion.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// How far the pointer must move before the focus ring gives way to it: a hand resting on the
+// mouse does not hide the ring.
+constexpr qreal umbralPuntero = 4;
+
+// The room kept between a focused item and the edge of the list that scrolls it.
+constexpr qreal margenVista = 24;
+
+bool esModificador(int tecla)
+{
+    return tecla == Qt::Key_Shift || tecla == Qt::Key_Control || tecla == Qt::Key_Alt
+        || tecla == Qt::Key_Meta || tecla == Qt::Key_AltGr || tecla == Qt::Key_CapsLock;
+}
+
+QRectF enEscena(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The cost of moving from `desde` to `a` in `direccion`, or infinity when `a` does not lie that
+// way: the gap along the direction, plus a heavier price for the gap across it (items in the same
+// row or column come first), plus a little for the centres' offset (the closest of equals wins).
+qreal coste(const QRectF &desde, const QRectF &a, int direccion)
+{
+    const qreal inf = std::numeric_limits<qreal>::infinity();
+    const QPointF cd = desde.center();
+    const QPointF ca = a.center();
+    qreal avance = 0;
+    qreal hueco = 0;
+    qreal desvio = 0;
+    switch (direccion) {
+    case Navegacion::Abajo:
+        if (ca.y() <= cd.y() + 1 || a.top() <= desde.top() + 1)
+            return inf;
+        avance = std::max<qreal>(0, a.top() - desde.bottom());
+        hueco = std::max<qreal>(0, std::max(a.left() - desde.right(), desde.left() - a.right()));
+        desvio = std::abs(ca.x() - cd.x());
+        break;
+    case Navegacion::Arriba:
+        if (ca.y() >= cd.y() - 1 || a.bottom() >= desde.bottom() - 1)
+            return inf;
+        avance = std::max<qreal>(0, desde.top() - a.bottom());
+        hueco = std::max<qreal>(0, std::max(a.left() - desde.right(), desde.left() - a.right()));
+        desvio = std::abs(ca.x() - cd.x());
+        break;
+    case Navegacion::Derecha:
+        if (ca.x() <= cd.x() + 1 || a.left() <= desde.left() + 1)
+            return inf;
+        avance = std::max<qreal>(0, a.left() - desde.right());
+        hueco = std::max<qreal>(0, std::max(a.top() - desde.bottom(), desde.top() - a.bottom()));
+        desvio = std::abs(ca.y() - cd.y());
+        break;
+    case Navegacion::Izquierda:
+        if (ca.x() >= cd.x() - 1 || a.right() >= desde.right() - 1)
+            return inf;
+        avance = std::max<qreal>(0, desde.left() - a.right());
+        hueco = std::max<qreal>(0, std::max(a.top() - desde.bottom(), desde.top() - a.bottom()));
+        desvio = std::abs(ca.y() - cd.y());
+        break;
+    default:
+        return inf;
+    }
+    return avance + 4 * hueco + 0.1 * desvio;
+}
+
+bool enfocable(const QQuickItem *item)
+{
+    return item->activeFocusOnTab() && item->isVisible() && item->isEnabled() && item->width() > 0
+        && item->height() > 0;
+}
+
+} // namespace
+
+Navegacion::Navegacion(QObject *parent) : QObject(parent)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+Navegacion::~Navegacion() = default;
+
+void Navegacion::vigilar(QQuickWindow *ventana)
+{
+    if (m_ventana == ventana)
+        return;
+    if (m_ventana)
+        m_ventana->contentItem()->removeEventFilter(this);
+    m_ventana = ventana;
+    if (!ventana)
+        return;
+    ventana->contentItem()->installEventFilter(this);
+    connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::mostrarEnfocado);
+    connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::seguirEnfocado);
+}
+
+void Navegacion::ponerEntrada(bool teclado, bool mando)
+{
+    if (teclado == m_teclado && mando == m_mando)
+        return;
+    m_teclado = teclado;
+    m_mando = mando;
+    emit entradaChanged();
+    if (m_teclado)
+        mostrarEnfocado();
+}
+
+void Navegacion::pulsar(int tecla, int modificadores, bool repetida)
+{
+    if (!m_ventana || m_capturando)
+        return;
+    const auto mods = Qt::KeyboardModifiers(modificadores);
+    const QString texto = tecla == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    m_inyectando = true;
+    QKeyEvent pulsada(QEvent::KeyPress, tecla, mods, texto, repetida);
+    QCoreApplication::sendEvent(m_ventana, &pulsada);
+    QKeyEvent soltada(QEvent::KeyRelease, tecla, mods, texto, repetida);
+    QCoreApplication::sendEvent(m_ventana, &soltada);
+    m_inyectando = false;
+}
+
+bool Navegacion::eventFilter(QObject *objeto, QEvent *evento)
+{
+    switch (evento->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (objeto == m_ventana)
+            ponerEntrada(false, false);
+        break;
+    case QEvent::MouseMove:
+        if (objeto == m_ventana) {
+            const QPointF donde = static_cast<QMouseEvent *>(evento)->globalPosition();
+            if (m_ultimoPuntero.x() >= 0 && (donde - m_ultimoPuntero).manhattanLength() > umbralPuntero)
+                ponerEntrada(false, false);
+            m_ultimoPuntero = donde;
+        }
+        break;
+    case QEvent::KeyPress: {
+        auto *tecla = static_cast<QKeyEvent *>(evento);
+        if (objeto == m_ventana) {
+            if (!esModificador(tecla->key()))
+                ponerEntrada(true, m_inyectando);
+            // Pages switch from anywhere but an open popup, before any item sees the key.
+            const bool tab = tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab;
+            if (tab && (tecla->modifiers() & Qt::ControlModifier) && !m_capturando) {
+                if (!enPopup(m_ventana->activeFocusItem())) {
+                    const bool atras = tecla->key() == Qt::Key_Backtab || (tecla->modifiers() & Qt::ShiftModifier);
+                    emit paginaPedida(atras ? -1 : 1);
+                }
+                return true;
+            }
+        } else if (m_ventana && objeto == m_ventana->contentItem() && !m_capturando) {
+            // Only what no item took comes this far.
+            return teclaSinDueno(tecla);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+bool Navegacion::teclaSinDueno(QKeyEvent *evento)
+{
+    const auto mods = evento->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier)
+        return false;
+    switch (evento->key()) {
+    case Qt::Key_Up:
+        return mover(Arriba);
+    case Qt::Key_Down:
+        return mover(Abajo);
+    case Qt::Key_Left:
+        return mover(Izquierda);
+    case Qt::Key_Right:
+        return mover(Derecha);
+    case Qt::Key_Escape: {
+        QQuickItem *actual = m_ventana->activeFocusItem();
+        if (!m_entradaLateral || !m_entradaLateral->isVisible() || enPopup(actual)
+            || (actual && dentroDe(actual, m_lateral)))
+            return false;
+        enfocar(m_entradaLateral);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        QQuickItem *actual = m_ventana->activeFocusItem();
+        if (!actual || actual == m_ventana->contentItem() || !actual->activeFocusOnTab())
+            return false;
+        // Buttons, switches and check boxes take Space; Enter does the same here.
+        QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(m_ventana, &pulsada);
+        QKeyEvent soltada(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(m_ventana, &soltada);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QList<QQuickItem *> Navegacion::cadena(QQuickItem *desde)
+{
+    QList<QQuickItem *> items;
+    if (!desde)
+        return items;
+    QSet<QQuickItem *> vistos{desde};
+    items << desde;
+    QQuickItem *siguiente = desde->nextItemInFocusChain(true);
+    while (siguiente && !vistos.contains(siguiente)) {
+        vistos.insert(siguiente);
+        if (enfocable(siguiente))
+            items << siguiente;
+        siguiente = siguiente->nextItemInFocusChain(true);
+    }
+    return items;
+}
+
+bool Navegacion::mover(int direccion)
+{
+    if (!m_ventana)
+        return false;
+    QQuickItem *actual = m_ventana->activeFocusItem();
+    if (actual && !enfocable(actual) && enPopup(actual)) {
+        // A popup holds the focus but none of its items does yet: its first item.
+        const QList<QQuickItem *> items = cadena(actual);
+        if (items.size() < 2)
+            return false;
+        enfocar(items.at(1));
+        return true;
+    }
+    if (!actual || actual == m_ventana->contentItem() || !enfocable(actual)) {
+        // Nothing focused yet: the journey starts at the sidebar's current entry.
+        QQuickItem *inicio = m_entradaLateral && m_entradaLateral->isVisible()
+            ? m_entradaLateral.data()
+            : primeroFueraDelLateral(m_ventana->contentItem());
+        if (!inicio)
+            return false;
+        enfocar(inicio);
+        return true;
+    }
+
+    const bool desdeLateral = m_lateral && dentroDe(actual, m_lateral);
+    if (desdeLateral && direccion == Derecha) {
+        if (QQuickItem *primero = primeroFueraDelLateral(actual)) {
+            enfocar(primero);
+            return true;
+        }
+        return false;
+    }
+
+    const QRectF origen = enEscena(actual);
+    QQuickItem *mejor = nullptr;
+    qreal menor = std::numeric_limits<qreal>::infinity();
+    const QList<QQuickItem *> items = cadena(actual);
+    for (QQuickItem *item : items) {
+        if (item == actual)
+            continue;
+        const qreal c = coste(origen, enEscena(item), direccion);
+        if (c < menor) {
+            menor = c;
+            mejor = item;
+        }
+    }
+
+    // Leaving the page to the left lands on the sidebar's entry for it, not on whichever entry
+    // happens to be level with the item.
+    if (!desdeLateral && direccion == Izquierda && m_entradaLateral && m_entradaLateral->isVisible()
+        && !enPopup(actual) && (!mejor || dentroDe(mejor, m_lateral))) {
+        enfocar(m_entradaLateral);
+        return true;
+    }
+    if (!mejor)
+        return false;
+    enfocar(mejor);
+    return true;
+}
+
+QQuickItem *Navegacion::primeroFueraDelLateral(QQuickItem *desde) const
+{
+    // The chain runs through the sidebar, then the page, then the title bar: from the sidebar
+    // (or from nothing focused), the first item outside the sidebar is the page's first.
+    const QList<QQuickItem *> todos = cadena(desde);
+    for (QQuickItem *item : todos) {
+        if (item != m_ventana->contentItem() && !dentroDe(item, m_lateral) && !enPopup(item))
+            return item;
+    }
+    return nullptr;
+}
+
+bool Navegacion::hayPopup() const
+{
+    if (!m_ventana)
+        return false;
+    const QList<QQuickItem *> hijos = m_ventana->contentItem()->childItems();
+    for (QQuickItem *hijo : hijos) {
+        if (!hijo->inherits("QQuickOverlay"))
+            continue;
+        const QList<QQuickItem *> popups = hijo->childItems();
+        for (QQuickItem *popup : popups) {
+            if (popup->inherits("QQuickPopupItem") && popup->isVisible())
+                return true;
+        }
+    }
+    return false;
+}
+
+void Navegacion::enfocar(QQuickItem *item)
+{
+    if (item)
+        item->forceActiveFocus(Qt::TabFocusReason);
+}
+
+bool Navegacion::dentroDe(const QQuickItem *item, const QQuickItem *ancestro) const
+{
+    if (!ancestro)
+        return false;
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p == ancestro)
+            return true;
+    }
+    return false;
+}
+
+bool Navegacion::enPopup(const QQuickItem *item) const
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+
+void Navegacion::seguirEnfocado()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_seguimiento))
+        disconnect(c);
+    m_seguimiento.clear();
+    m_seguido = m_ventana ? m_ventana->activeFocusItem() : nullptr;
+    if (m_seguido && enfocable(m_seguido)) {
+        // The item moves on screen when it or any item holding it moves or resizes (a list
+        // scrolling moves its content item).
+        for (QQuickItem *p = m_seguido; p; p = p->parentItem()) {
+            m_seguimiento << connect(p, &QQuickItem::xChanged, this, &Navegacion::medirEnfocado)
+                          << connect(p, &QQuickItem::yChanged, this, &Navegacion::medirEnfocado)
+                          << connect(p, &QQuickItem::widthChanged, this, &Navegacion::medirEnfocado)
+                          << connect(p, &QQuickItem::heightChanged, this, &Navegacion::medirEnfocado)
+                          << connect(p, &QQuickItem::visibleChanged, this, &Navegacion::medirEnfocado)
+                          << connect(p, &QQuickItem::parentChanged, this, &Navegacion::seguirEnfocado);
+        }
+    }
+    medirEnfocado();
+}
+
+void Navegacion::medirEnfocado()
+{
+    const bool hay = m_seguido && enfocable(m_seguido);
+    const QRectF marco = hay ? enEscena(m_seguido) : QRectF();
+    if (hay == m_hayFoco && marco == m_marco)
+        return;
+    m_hayFoco = hay;
+    m_marco = marco;
+    emit marcoChanged();
+}
+
+void Navegacion::mostrarEnfocado()
+{
+    if (!m_teclado || !m_ventana)
+        return;
+    QQuickItem *item = m_ventana->activeFocusItem();
+    if (!item || item == m_ventana->contentItem())
+        return;
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        const QRectF r = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+        const qreal alto = p->height();
+        const qreal contenido = p->property("contentHeight").toReal();
+        if (contenido <= alto)
+            continue;
+        const qreal y = p->property("contentY").toReal();
+        const qreal origenY = p->property("originY").toReal() - p->property("topMargin").toReal();
+        const qreal maximo = p->property("originY").toReal() + contenido + p->property("bottomMargin").toReal() - alto;
+        qreal nuevo = y;
+        if (r.height() + 2 * margenVista >= alto || r.top() < margenVista)
+            nuevo = y + r.top() - margenVista;
+        else if (r.bottom() > alto - margenVista)
+            nuevo = y + r.bottom() - (alto - margenVista);
+        nuevo = std::clamp(nuevo, origenY, std::max(origenY, maximo));
+        if (!qFuzzyCompare(nuevo + 1, y + 1))
+            p->setProperty("contentY", nuevo);
+    }
+}
