@@ -25,6 +25,15 @@ private slots:
     void heldWhenListeningStarts();
     void silentWhileNotListening();
     void timer();
+
+    void navigationKeys_data();
+    void navigationKeys();
+    void stick_data();
+    void stick();
+    void heldDirectionRepeats();
+    void heldWhenNavigationStarts();
+    void listeningTakesPrecedence();
+    void navigationTimer();
 };
 
 namespace {
@@ -37,7 +46,37 @@ QList<int> codesOf(const QSignalSpy &spy)
     return codes;
 }
 
+// The keys a navigating Mando asked for, as (key, modifiers, repeated).
+struct Pulsada
+{
+    int tecla;
+    int modificadores;
+    bool repetida;
+    bool operator==(const Pulsada &o) const
+    {
+        return tecla == o.tecla && modificadores == o.modificadores && repetida == o.repetida;
+    }
+};
+
+QList<Pulsada> keysOf(const QSignalSpy &spy)
+{
+    QList<Pulsada> keys;
+    for (const QList<QVariant> &a : spy)
+        keys << Pulsada{a.at(0).toInt(), a.at(1).toInt(), a.at(2).toBool()};
+    return keys;
+}
+
+char *toString(const Pulsada &p)
+{
+    return QTest::toString(QStringLiteral("key 0x%1 mods 0x%2%3")
+                               .arg(p.tecla, 0, 16)
+                               .arg(p.modificadores, 0, 16)
+                               .arg(p.repetida ? QStringLiteral(" repeated") : QString()));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Pulsada)
 
 void TestMando::initTestCase()
 {
@@ -276,6 +315,202 @@ void TestMando::timer()
     mando.escuchar(false);
     QCOMPARE(temporizador->interval(), 1000);
     QVERIFY(temporizador->isActive());
+}
+
+void TestMando::navigationKeys_data()
+{
+    QTest::addColumn<int>("button");
+    // A key to press, or -1 for a play request, or 0 for nothing.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("D-pad up") << int(SDL_CONTROLLER_BUTTON_DPAD_UP) << int(Qt::Key_Up) << 0;
+    QTest::newRow("D-pad down") << int(SDL_CONTROLLER_BUTTON_DPAD_DOWN) << int(Qt::Key_Down) << 0;
+    QTest::newRow("D-pad left") << int(SDL_CONTROLLER_BUTTON_DPAD_LEFT) << int(Qt::Key_Left) << 0;
+    QTest::newRow("D-pad right") << int(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) << int(Qt::Key_Right) << 0;
+    QTest::newRow("A activates") << int(SDL_CONTROLLER_BUTTON_A) << int(Qt::Key_Return) << 0;
+    QTest::newRow("B goes back") << int(SDL_CONTROLLER_BUTTON_B) << int(Qt::Key_Escape) << 0;
+    QTest::newRow("Y context") << int(SDL_CONTROLLER_BUTTON_Y) << int(Qt::Key_Menu) << 0;
+    QTest::newRow("LB previous page") << int(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) << int(Qt::Key_Backtab)
+                                      << int(ctrl | Qt::ShiftModifier);
+    QTest::newRow("RB next page") << int(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) << int(Qt::Key_Tab) << ctrl;
+    QTest::newRow("Start plays") << int(SDL_CONTROLLER_BUTTON_START) << -1 << 0;
+    QTest::newRow("X does nothing") << int(SDL_CONTROLLER_BUTTON_X) << 0 << 0;
+    QTest::newRow("Back does nothing") << int(SDL_CONTROLLER_BUTTON_BACK) << 0 << 0;
+}
+
+void TestMando::navigationKeys()
+{
+    QFETCH(int, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    VirtualPad pad("Pad");
+    Mando mando;
+    mando.setNavegar(true);
+    mando.leer();
+    QSignalSpy teclas(&mando, &Mando::tecla);
+    QSignalSpy jugar(&mando, &Mando::jugarPedido);
+
+    pad.press(SDL_GameControllerButton(button));
+    mando.leer();
+    // Held: a button fires once (directions repeat only after a pause, see heldDirectionRepeats).
+    mando.leer();
+    pad.release(SDL_GameControllerButton(button));
+    mando.leer();
+
+    QList<Pulsada> esperadas;
+    if (key > 0)
+        esperadas << Pulsada{key, modifiers, false};
+    QCOMPARE(keysOf(teclas), esperadas);
+    QCOMPARE(jugar.count(), key == -1 ? 1 : 0);
+
+    // Not navigating, the same press asks for nothing.
+    mando.setNavegar(false);
+    pad.press(SDL_GameControllerButton(button));
+    mando.leer();
+    QCOMPARE(teclas.count(), esperadas.size());
+    QCOMPARE(jugar.count(), key == -1 ? 1 : 0);
+}
+
+void TestMando::stick_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("key");
+
+    // SDL's raw axes: Y grows downwards.
+    QTest::newRow("up") << 0 << -30000 << int(Qt::Key_Up);
+    QTest::newRow("down") << 0 << 30000 << int(Qt::Key_Down);
+    QTest::newRow("left") << -30000 << 0 << int(Qt::Key_Left);
+    QTest::newRow("right") << 30000 << 0 << int(Qt::Key_Right);
+    QTest::newRow("diagonal, mostly right") << 30000 << 20000 << int(Qt::Key_Right);
+    QTest::newRow("resting drift") << 9000 << -9000 << 0;
+}
+
+void TestMando::stick()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, key);
+
+    VirtualPad pad("Pad");
+    Mando mando;
+    mando.setNavegar(true);
+    mando.leer();
+    QSignalSpy teclas(&mando, &Mando::tecla);
+    pad.setAxis(SDL_CONTROLLER_AXIS_LEFTX, x);
+    pad.setAxis(SDL_CONTROLLER_AXIS_LEFTY, y);
+    mando.leer();
+    QList<Pulsada> esperadas;
+    if (key)
+        esperadas << Pulsada{key, 0, false};
+    QCOMPARE(keysOf(teclas), esperadas);
+
+    // Back to the centre and out again: a second step.
+    pad.setAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    pad.setAxis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    mando.leer();
+    pad.setAxis(SDL_CONTROLLER_AXIS_LEFTX, x);
+    pad.setAxis(SDL_CONTROLLER_AXIS_LEFTY, y);
+    mando.leer();
+    QCOMPARE(teclas.count(), 2 * esperadas.size());
+}
+
+void TestMando::heldDirectionRepeats()
+{
+    VirtualPad pad("Pad");
+    Mando mando;
+    mando.setNavegar(true);
+    mando.leer();
+    QSignalSpy teclas(&mando, &Mando::tecla);
+
+    pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    mando.leer();
+    mando.leer();
+    QCOMPARE(keysOf(teclas), QList<Pulsada>{(Pulsada{Qt::Key_Down, 0, false})});
+
+    // Held past the pause, each poll a repeat interval apart repeats the step.
+    QTest::qWait(450);
+    mando.leer();
+    QTest::qWait(150);
+    mando.leer();
+    const QList<Pulsada> todas = keysOf(teclas);
+    QCOMPARE(todas.size(), 3);
+    QCOMPARE(todas.at(1), (Pulsada{Qt::Key_Down, 0, true}));
+    QCOMPARE(todas.at(2), (Pulsada{Qt::Key_Down, 0, true}));
+
+    // Turning to another direction steps at once, without a repeat flag.
+    pad.release(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    pad.press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    mando.leer();
+    QCOMPARE(keysOf(teclas).last(), (Pulsada{Qt::Key_Left, 0, false}));
+}
+
+void TestMando::heldWhenNavigationStarts()
+{
+    // The button that brought the window forward (or started a capture) must not act in it.
+    VirtualPad pad("Pad");
+    Mando mando;
+    QSignalSpy teclas(&mando, &Mando::tecla);
+    pad.press(SDL_CONTROLLER_BUTTON_A);
+    pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    mando.leer();
+    mando.setNavegar(true);
+    mando.leer();
+    mando.leer();
+    QCOMPARE(teclas.count(), 0);
+
+    pad.release(SDL_CONTROLLER_BUTTON_A);
+    pad.release(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    mando.leer();
+    pad.press(SDL_CONTROLLER_BUTTON_A);
+    pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    mando.leer();
+    QCOMPARE(keysOf(teclas),
+             QList<Pulsada>({Pulsada{Qt::Key_Up, 0, false}, Pulsada{Qt::Key_Return, 0, false}}));
+}
+
+void TestMando::listeningTakesPrecedence()
+{
+    VirtualPad pad("Pad");
+    Mando mando;
+    mando.setNavegar(true);
+    mando.escuchar(true);
+    QSignalSpy teclas(&mando, &Mando::tecla);
+    QSignalSpy botones(&mando, &Mando::boton);
+    pad.press(SDL_CONTROLLER_BUTTON_B);
+    mando.leer();
+    QCOMPARE(codesOf(botones), QList<int>{6});
+    QCOMPARE(teclas.count(), 0);
+
+    // The capture ends with B still held: B does not go back in the window as well.
+    mando.escuchar(false);
+    mando.leer();
+    pad.release(SDL_CONTROLLER_BUTTON_B);
+    mando.leer();
+    QCOMPARE(teclas.count(), 0);
+}
+
+void TestMando::navigationTimer()
+{
+    Mando mando;
+    auto *temporizador = mando.findChild<QTimer *>();
+    QVERIFY(temporizador);
+    // Navigating without a controller polls only to notice one.
+    mando.setNavegar(true);
+    QCOMPARE(temporizador->interval(), 1000);
+    VirtualPad pad("Pad");
+    mando.leer();
+    QCOMPARE(temporizador->interval(), 16);
+    mando.setNavegar(false);
+    QCOMPARE(temporizador->interval(), 1000);
+    mando.setNavegar(true);
+    QCOMPARE(temporizador->interval(), 16);
+    pad.unplug();
+    mando.leer();
+    QCOMPARE(temporizador->interval(), 1000);
 }
 
 QTEST_GUILESS_MAIN(TestMando)

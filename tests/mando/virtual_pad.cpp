@@ -86,6 +86,11 @@ int VirtualPad::setTrigger(SDL_GameControllerAxis trigger, int value)
     return result;
 }
 
+void VirtualPad::setAxis(SDL_GameControllerAxis axis, int value)
+{
+    SDL_JoystickSetVirtualAxis(joystick, axis, Sint16(value));
+}
+
 void VirtualPad::wiggle()
 {
     for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis)

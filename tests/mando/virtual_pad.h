@@ -29,6 +29,9 @@ public:
     // returns what SDL reads afterwards.
     int setTrigger(SDL_GameControllerAxis trigger, int value);
 
+    // Sets a stick axis to its raw value (-32768..32767; SDL's Y points down).
+    void setAxis(SDL_GameControllerAxis axis, int value);
+
     // Moves every axis, which makes SDL queue events on its next update.
     void wiggle();
 

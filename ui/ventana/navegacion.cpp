@@ -100,8 +100,9 @@ void Navegacion::vigilar(QQuickWindow *ventana)
     if (!ventana)
         return;
     ventana->contentItem()->installEventFilter(this);
-    connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::mostrarEnfocado);
-    connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::seguirEnfocado);
+    // Queued: a window being torn down changes its focus item too.
+    connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::mostrarEnfocado, Qt::QueuedConnection);
+    connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::seguirEnfocado, Qt::QueuedConnection);
 }
 
 void Navegacion::ponerEntrada(bool teclado, bool mando)
@@ -164,6 +165,13 @@ bool Navegacion::eventFilter(QObject *objeto, QEvent *evento)
         } else if (m_ventana && objeto == m_ventana->contentItem() && !m_capturando) {
             // Only what no item took comes this far.
             return teclaSinDueno(tecla);
+        } else if (m_ventana && !m_capturando && objeto->inherits("QQuickPopupItem")) {
+            // A popup keeps every key from the window behind it: what its items left reaches
+            // the popup itself. Escape stays the popup's own (it closes it).
+            const int k = tecla->key();
+            if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right
+                || k == Qt::Key_Return || k == Qt::Key_Enter)
+                return teclaSinDueno(tecla);
         }
         break;
     }
@@ -350,19 +358,35 @@ void Navegacion::seguirEnfocado()
         disconnect(c);
     m_seguimiento.clear();
     m_seguido = m_ventana ? m_ventana->activeFocusItem() : nullptr;
+    if (m_seguido && !m_seguido->window())
+        m_seguido = nullptr;
     if (m_seguido && enfocable(m_seguido)) {
         // The item moves on screen when it or any item holding it moves or resizes (a list
         // scrolling moves its content item).
         for (QQuickItem *p = m_seguido; p; p = p->parentItem()) {
-            m_seguimiento << connect(p, &QQuickItem::xChanged, this, &Navegacion::medirEnfocado)
-                          << connect(p, &QQuickItem::yChanged, this, &Navegacion::medirEnfocado)
-                          << connect(p, &QQuickItem::widthChanged, this, &Navegacion::medirEnfocado)
-                          << connect(p, &QQuickItem::heightChanged, this, &Navegacion::medirEnfocado)
-                          << connect(p, &QQuickItem::visibleChanged, this, &Navegacion::medirEnfocado)
-                          << connect(p, &QQuickItem::parentChanged, this, &Navegacion::seguirEnfocado);
+            m_seguimiento << connect(p, &QQuickItem::xChanged, this, &Navegacion::pedirMedida)
+                          << connect(p, &QQuickItem::yChanged, this, &Navegacion::pedirMedida)
+                          << connect(p, &QQuickItem::widthChanged, this, &Navegacion::pedirMedida)
+                          << connect(p, &QQuickItem::heightChanged, this, &Navegacion::pedirMedida)
+                          << connect(p, &QQuickItem::visibleChanged, this, &Navegacion::pedirMedida)
+                          << connect(p, &QQuickItem::parentChanged, this, &Navegacion::seguirEnfocado,
+                                     Qt::QueuedConnection);
         }
     }
     medirEnfocado();
+}
+
+void Navegacion::pedirMedida()
+{
+    // Measured once the moves of this round are over, and never in the middle of an item's
+    // destruction (items announce their last moves while they are torn down).
+    if (m_medidaPedida)
+        return;
+    m_medidaPedida = true;
+    QMetaObject::invokeMethod(this, [this]() {
+        m_medidaPedida = false;
+        medirEnfocado();
+    }, Qt::QueuedConnection);
 }
 
 void Navegacion::medirEnfocado()

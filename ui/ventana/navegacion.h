@@ -81,6 +81,7 @@ private:
     void mostrarEnfocado();
     void seguirEnfocado();
     void medirEnfocado();
+    void pedirMedida();
     bool dentroDe(const QQuickItem *item, const QQuickItem *ancestro) const;
     bool enPopup(const QQuickItem *item) const;
     QQuickItem *primeroFueraDelLateral(QQuickItem *desde) const;
@@ -95,6 +96,7 @@ private:
     QPointF m_ultimoPuntero{-1, -1};
     QRectF m_marco;
     bool m_hayFoco = false;
+    bool m_medidaPedida = false;
     QPointer<QQuickItem> m_seguido;
     QList<QMetaObject::Connection> m_seguimiento;
 };
