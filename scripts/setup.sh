@@ -11,6 +11,7 @@ PAQUETES=(
   qml6-module-qtquick-shapes qml6-module-qtquick-particles qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-settings qml6-module-qtqml-models
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtquick-localstorage
+  qml6-module-qtquick-virtualkeyboard qt6-virtualkeyboard-plugin
   qt6-qpa-plugins qt6-wayland libgl1-mesa-dri libegl1 libglx-mesa0 mesa-utils
   libsdl2-dev zlib1g-dev
   libgtest-dev libbenchmark-dev

@@ -15,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QThreadPool>
 #include <QImage>
 #include <QJsonArray>
@@ -131,6 +133,16 @@ int main(int argc, char *argv[])
     if (pide(argc, argv, "--version")) {
         std::printf("kal-launcher %s\n", KAL_VERSION);
         return 0;
+    }
+
+    // Text entry from a controller: Qt's on-screen keyboard as the input method, unless the
+    // desktop has one of its own (a player typing Chinese through ibus or fcitx keeps it). The
+    // window shows the keyboard itself; the input method's own desktop window stays off.
+    if (qEnvironmentVariableIsEmpty("QT_IM_MODULE")
+        && QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                             + QStringLiteral("/platforminputcontexts/libqtvirtualkeyboardplugin.so"))) {
+        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+        qputenv("QT_VIRTUALKEYBOARD_DESKTOP_DISABLE", "1");
     }
 
     QGuiApplication app(argc, argv);

@@ -721,6 +721,36 @@ Window {
         z: 1000
     }
 
+    // Text from a controller: the on-screen keyboard, made at the controller's first press and
+    // kept from then on (absent when the virtual keyboard is not installed). The input method
+    // learns of the focused field only from focus changes after the keyboard exists: a field
+    // focused before gets its focus again.
+    Loader {
+        id: tecladoPantalla
+        parent: T.Overlay.overlay
+        z: 999
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        active: false
+        source: "ventana/TecladoPantalla.qml"
+        onLoaded: {
+            const campo = ventana.activeFocusItem;
+            if (Navegacion.texto && campo) {
+                lateral.forceActiveFocus();
+                campo.forceActiveFocus(Qt.TabFocusReason);
+            }
+        }
+
+        Connections {
+            target: Navegacion
+            enabled: !tecladoPantalla.active
+            function onEntradaChanged() {
+                if (Navegacion.mando)
+                    tecladoPantalla.active = true;
+            }
+        }
+    }
+
     PreguntaIdioma {
         id: preguntaIdioma
         objectName: "preguntaIdioma"

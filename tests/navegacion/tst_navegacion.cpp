@@ -88,6 +88,9 @@ class PruebaNavegacion : public QObject
 public:
     static void initMain()
     {
+        // As the launcher does on a desktop without an input method of its own.
+        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+        qputenv("QT_VIRTUALKEYBOARD_DESKTOP_DISABLE", "1");
         const PrivateDisplay pantalla = startPrivateDisplay();
         hogar = pantalla.home;
         servidorX = pantalla.xServer;
@@ -251,6 +254,8 @@ private:
         QCOMPARE(testigo->puntero, 0);
     }
 
+    QQuickItem *teclado() const { return v.item(QStringLiteral("tecladoPantalla")); }
+
 private slots:
     void initTestCase()
     {
@@ -310,6 +315,52 @@ private slots:
         v.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Tab"), QStringLiteral("ctrl+shift+Tab")});
         ESPERAR(v.pagina() == 6, 15000);
         enfocadoEs(QStringLiteral("nav6"));
+        QCOMPARE(testigo->puntero, 0);
+    }
+
+    // A text field focused from the controller brings up the on-screen keyboard, which the
+    // D-pad and A type with; a key on the real keyboard puts it away.
+    void textoConMando()
+    {
+        pad = std::make_unique<VirtualPad>("Pad de prueba");
+        QVERIFY(pad->valid());
+        abrirVentana();
+        if (QTest::currentTestFailed())
+            return;
+        ESPERAR(v.mando()->conectado() && v.mando()->navegar(), 15000);
+        SEGUIR(pasos(Paso::Abajo, 8));
+        SEGUIR(enfocadoEs(QStringLiteral("nav7")));
+        SEGUIR(paso(Paso::Aceptar));
+        ESPERAR(v.pagina() == 7, 15000);
+        // Down the right-hand column of buttons to Save, then left to its label field.
+        SEGUIR(paso(Paso::Derecha));
+        SEGUIR(enfocadoEs(QStringLiteral("cargar_0")));
+        SEGUIR(pasos(Paso::Abajo, 2));
+        SEGUIR(enfocadoEs(QStringLiteral("botonGuardar")));
+        SEGUIR(paso(Paso::Izquierda));
+        SEGUIR(enfocadoEs(QStringLiteral("campoEtiqueta")));
+        ESPERAR(teclado() && teclado()->property("mostrado").toBool() && teclado()->isVisible(), 15000);
+        QQuickItem *campo = enfocado();
+        // The first press shows the highlight on the first key (q); right, right is e.
+        SEGUIR(paso(Paso::Derecha));
+        QQuickItem *elegida = qvariant_cast<QQuickItem *>(teclado()->property("elegida"));
+        QVERIFY(elegida);
+        QCOMPARE(elegida->property("text").toString(), QStringLiteral("q"));
+        SEGUIR(pasos(Paso::Derecha, 2));
+        SEGUIR(paso(Paso::Aceptar));
+        // Down one row from e, and pressed.
+        SEGUIR(paso(Paso::Abajo));
+        const QString abajo = qvariant_cast<QQuickItem *>(teclado()->property("elegida"))->property("text").toString();
+        SEGUIR(paso(Paso::Aceptar));
+        // (The keyboard capitalises the field's first letter.)
+        ESPERAR(campo->property("text").toString() == QStringLiteral("E") + abajo, 15000);
+        QVERIFY2(abajo == QStringLiteral("s") || abajo == QStringLiteral("d"), qPrintable(abajo));
+        QCOMPARE(nombreEnfocado(), QStringLiteral("campoEtiqueta"));
+
+        // A key on the real keyboard types as usual and puts the on-screen keyboard away.
+        v.xdotool({QStringLiteral("key"), QStringLiteral("x")});
+        ESPERAR(campo->property("text").toString().endsWith(QLatin1Char('x')), 15000);
+        ESPERAR(!teclado()->property("mostrado").toBool(), 15000);
         QCOMPARE(testigo->puntero, 0);
     }
 

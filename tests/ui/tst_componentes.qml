@@ -94,7 +94,16 @@ TestCase {
         });
         const elegido = espia(selector, "elegido");
         selector.forceActiveFocus();
+        // Closed, Down walks past the drop-down without choosing; Enter opens it, Down and Enter
+        // choose the next option.
         keyClick(Qt.Key_Down);
+        compare(elegido.count, 0);
+        compare(selector.popup.visible, false);
+        keyClick(Qt.Key_Return);
+        tryCompare(selector.popup, "opened", true);
+        keyClick(Qt.Key_Down);
+        keyClick(Qt.Key_Return);
+        tryCompare(selector.popup, "visible", false);
         compare(elegido.count, 1);
         compare(elegido.signalArguments[0][0], 60);
         compare(selector.currentIndex, 0);

@@ -266,7 +266,7 @@ TestCase {
 
     // A confirmation keeps the focus: Enter on a copy's Delete button opens it with Cancel
     // focused, Tab and Shift+Tab go round its two buttons, and once Escape has closed it (nothing
-    // deleted) Tab reaches the page again. Opened again, the arrows move to its Delete button and
+    // deleted) the focus is back on Delete and Tab reaches the page again. Opened again, the arrows move to its Delete button and
     // Enter presses it, as the controller's D-pad and A do.
     function test_dialogoRetieneElFoco() {
         Tema.idioma = "en";
@@ -294,6 +294,7 @@ TestCase {
         keyClick(Qt.Key_Escape);
         tryCompare(dialogo, "visible", false);
         compare(aceptado.count, 0, "Escape deletes nothing");
+        tryCompare(ventana(), "activeFocusItem", borrar, 5000, "the focus returns to the button that opened it");
         keyClick(Qt.Key_Tab);
         const despues = ventana().activeFocusItem;
         verify(dentro(despues, pagina) && enfocable(despues), "Tab reaches the page again: " + nombre(despues));

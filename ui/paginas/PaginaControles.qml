@@ -453,6 +453,13 @@ Item {
         onAceptado: pagina.restablecer(esMando)
     }
 
+    // While a capture listens, the controller's presses are the capture's, not the window's.
+    Binding {
+        target: Navegacion
+        property: "capturando"
+        value: capa.visible
+    }
+
     // The capture layer: modal over the whole window; it closes only through the capture.
     Popup {
         id: capa

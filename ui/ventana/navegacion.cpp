@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
@@ -148,11 +149,31 @@ bool Navegacion::eventFilter(QObject *objeto, QEvent *evento)
             m_ultimoPuntero = donde;
         }
         break;
+    case QEvent::FocusIn:
+        if (auto *item = qobject_cast<QQuickItem *>(objeto); item && m_ventana && item->window() == m_ventana) {
+            if (enPopup(item))
+                m_popupConFoco = true;
+            else if (enfocable(item))
+                m_antesDelPopup = item;
+        }
+        break;
     case QEvent::KeyPress: {
         auto *tecla = static_cast<QKeyEvent *>(evento);
         if (objeto == m_ventana) {
             if (!esModificador(tecla->key()))
                 ponerEntrada(true, m_inyectando);
+            // The controller types on the on-screen keyboard while it shows.
+            if (m_inyectando && m_panelTexto) {
+                const int k = tecla->key();
+                if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right
+                    || k == Qt::Key_Return || k == Qt::Key_Escape) {
+                    QVariant tomada;
+                    QMetaObject::invokeMethod(m_panelTexto, "tecla", Q_RETURN_ARG(QVariant, tomada),
+                                              Q_ARG(QVariant, k));
+                    if (tomada.toBool())
+                        return true;
+                }
+            }
             // Pages switch from anywhere but an open popup, before any item sees the key.
             const bool tab = tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab;
             if (tab && (tecla->modifiers() & Qt::ControlModifier) && !m_capturando) {
@@ -206,7 +227,8 @@ bool Navegacion::teclaSinDueno(QKeyEvent *evento)
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         QQuickItem *actual = m_ventana->activeFocusItem();
-        if (!actual || actual == m_ventana->contentItem() || !actual->activeFocusOnTab())
+        if (!actual || actual == m_ventana->contentItem() || !actual->activeFocusOnTab()
+            || actual->inherits("QQuickTextInput") || actual->inherits("QQuickTextEdit"))
             return false;
         // Buttons, switches and check boxes take Space; Enter does the same here.
         QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -297,6 +319,26 @@ bool Navegacion::mover(int direccion)
     return true;
 }
 
+QQuickItem *Navegacion::vecino(const QVariantList &items, QQuickItem *desde, int direccion) const
+{
+    if (!desde)
+        return nullptr;
+    const QRectF origen = enEscena(desde);
+    QQuickItem *mejor = nullptr;
+    qreal menor = std::numeric_limits<qreal>::infinity();
+    for (const QVariant &v : items) {
+        auto *item = qobject_cast<QQuickItem *>(v.value<QObject *>());
+        if (!item || item == desde)
+            continue;
+        const qreal c = coste(origen, enEscena(item), direccion);
+        if (c < menor) {
+            menor = c;
+            mejor = item;
+        }
+    }
+    return mejor;
+}
+
 QQuickItem *Navegacion::primeroFueraDelLateral(QQuickItem *desde) const
 {
     // The chain runs through the sidebar, then the page, then the title bar: from the sidebar
@@ -307,6 +349,11 @@ QQuickItem *Navegacion::primeroFueraDelLateral(QQuickItem *desde) const
             return item;
     }
     return nullptr;
+}
+
+void Navegacion::ocultarTeclado()
+{
+    QGuiApplication::inputMethod()->hide();
 }
 
 bool Navegacion::hayPopup() const
@@ -360,6 +407,19 @@ void Navegacion::seguirEnfocado()
     m_seguido = m_ventana ? m_ventana->activeFocusItem() : nullptr;
     if (m_seguido && !m_seguido->window())
         m_seguido = nullptr;
+
+    // A dialog that closes leaves the focus on the window's root: it goes back to the item that
+    // had it before the dialog took it, so that the keyboard and the controller keep their place.
+    // (Which item had it is noted as the focus moves, in eventFilter.)
+    if (m_seguido && enPopup(m_seguido)) {
+        m_popupConFoco = true;
+    } else if (m_seguido && enfocable(m_seguido)) {
+        m_popupConFoco = false;
+    } else if (m_popupConFoco && m_antesDelPopup && enfocable(m_antesDelPopup)) {
+        m_popupConFoco = false;
+        enfocar(m_antesDelPopup);
+        return;
+    }
     if (m_seguido && enfocable(m_seguido)) {
         // The item moves on screen when it or any item holding it moves or resizes (a list
         // scrolling moves its content item).
@@ -393,10 +453,13 @@ void Navegacion::medirEnfocado()
 {
     const bool hay = m_seguido && enfocable(m_seguido);
     const QRectF marco = hay ? enEscena(m_seguido) : QRectF();
-    if (hay == m_hayFoco && marco == m_marco)
+    const bool texto = m_seguido && (m_seguido->inherits("QQuickTextInput") || m_seguido->inherits("QQuickTextEdit"))
+        && !m_seguido->property("readOnly").toBool();
+    if (hay == m_hayFoco && marco == m_marco && texto == m_texto)
         return;
     m_hayFoco = hay;
     m_marco = marco;
+    m_texto = texto;
     emit marcoChanged();
 }
 

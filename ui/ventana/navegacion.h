@@ -33,6 +33,11 @@ class Navegacion : public QObject
     // the window's one focus ring follows (also through the lists that scroll it).
     Q_PROPERTY(QRectF marco READ marco NOTIFY marcoChanged)
     Q_PROPERTY(bool hayFoco READ hayFoco NOTIFY marcoChanged)
+    // True while a text field has the focus.
+    Q_PROPERTY(bool texto READ texto NOTIFY marcoChanged)
+    // The on-screen keyboard while it shows for the controller: the controller's arrows, Enter
+    // and Escape go to its function `tecla(key)` (true when it took the key) instead.
+    Q_PROPERTY(QQuickItem *panelTexto MEMBER m_panelTexto NOTIFY panelTextoChanged)
     // Set while a capture of the Controls page listens: no navigation meanwhile.
     Q_PROPERTY(bool capturando MEMBER m_capturando NOTIFY capturandoChanged)
 
@@ -47,6 +52,7 @@ public:
     bool mando() const { return m_mando; }
     QRectF marco() const { return m_marco; }
     bool hayFoco() const { return m_hayFoco; }
+    bool texto() const { return m_texto; }
 
     Q_INVOKABLE void vigilar(QQuickWindow *ventana);
 
@@ -56,6 +62,13 @@ public:
     // Moves the focus one step in `direccion` from the focused item; false when nothing lies that
     // way.
     Q_INVOKABLE bool mover(int direccion);
+
+    // The item of `items` nearest to `desde` in `direccion` (by the rule the arrows follow), or
+    // null.
+    Q_INVOKABLE QQuickItem *vecino(const QVariantList &items, QQuickItem *desde, int direccion) const;
+
+    // Puts the on-screen keyboard away (the input method's panel).
+    Q_INVOKABLE void ocultarTeclado();
 
     // True while a popup or dialog is open.
     Q_INVOKABLE bool hayPopup() const;
@@ -68,6 +81,7 @@ signals:
     void entradaChanged();
     void lateralChanged();
     void capturandoChanged();
+    void panelTextoChanged();
     void marcoChanged();
     void paginaPedida(int paso);
 
@@ -89,6 +103,7 @@ private:
     QPointer<QQuickWindow> m_ventana;
     QPointer<QQuickItem> m_lateral;
     QPointer<QQuickItem> m_entradaLateral;
+    QPointer<QQuickItem> m_panelTexto;
     bool m_teclado = false;
     bool m_mando = false;
     bool m_capturando = false;
@@ -97,6 +112,9 @@ private:
     QRectF m_marco;
     bool m_hayFoco = false;
     bool m_medidaPedida = false;
+    bool m_texto = false;
     QPointer<QQuickItem> m_seguido;
+    QPointer<QQuickItem> m_antesDelPopup;
+    bool m_popupConFoco = false;
     QList<QMetaObject::Connection> m_seguimiento;
 };
