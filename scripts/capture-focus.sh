@@ -42,6 +42,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 recorrido() { # <language>
   local idioma="$1" casa="$work/casa-$1"
   mkdir -p "$casa/config/kal-native-pc"
+  chmod 700 "$casa"
   printf '[ajustes]\nidioma=%s\nminimizarAlJugar=false\n' "$idioma" > "$casa/config/kal-native-pc/Launcher.conf"
   (cd "$work/listo" && HOME="$casa" XDG_CONFIG_HOME="$casa/config" XDG_DATA_HOME="$casa/data" \
      XDG_CACHE_HOME="$casa/cache" XDG_RUNTIME_DIR="$casa" \

@@ -199,7 +199,8 @@ ComboBox {
         }
 
         background: Rectangle {
-            color: opcion.highlighted || opcion.hovered ? Tema.panelClaro : "transparent"
+            // The option the arrows rest on stands out in the accent's dark tint.
+            color: opcion.highlighted ? "#3a1714" : opcion.hovered ? Tema.panelClaro : "transparent"
 
             Rectangle {
                 width: 2
