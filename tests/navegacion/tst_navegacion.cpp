@@ -195,12 +195,27 @@ private:
                                       nombre)));
     }
 
+    // The focus ring shows around `item`.
+    void anilloEn(QQuickItem *item)
+    {
+        QQuickItem *anillo = v.item(QStringLiteral("anilloFoco"));
+        QVERIFY(anillo);
+        ESPERAR(anillo->isVisible(), 15000);
+        const QRectF r = anillo->mapRectToScene(QRectF(0, 0, anillo->width(), anillo->height()));
+        const QRectF i = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(r.contains(i) && r.adjusted(6, 6, -6, -6).width() <= i.width(),
+                 qPrintable(QStringLiteral("ring %1,%2 %3x%4 around %5,%6 %7x%8")
+                                .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                .arg(i.x()).arg(i.y()).arg(i.width()).arg(i.height())));
+    }
+
     // The journey itself, the same for both inputs.
     void recorrido()
     {
         // The first step lands on the sidebar's entry for Home; two more reach Graphics.
         SEGUIR(paso(Paso::Abajo));
         SEGUIR(enfocadoEs(QStringLiteral("nav0")));
+        SEGUIR(anilloEn(enfocado()));
         SEGUIR(pasos(Paso::Abajo, 2));
         SEGUIR(enfocadoEs(QStringLiteral("nav2")));
         SEGUIR(paso(Paso::Aceptar));
@@ -244,6 +259,7 @@ private:
         SEGUIR(enfocadoEs(QStringLiteral("cargar_0")));
         SEGUIR(paso(Paso::Aceptar));
         SEGUIR(enfocadoEs(QStringLiteral("cancelarCarga")));
+        SEGUIR(anilloEn(enfocado()));
         SEGUIR(paso(Paso::Derecha));
         SEGUIR(enfocadoEs(QStringLiteral("aceptarCarga")));
         SEGUIR(paso(Paso::Aceptar));
@@ -316,6 +332,15 @@ private slots:
         ESPERAR(v.pagina() == 6, 15000);
         enfocadoEs(QStringLiteral("nav6"));
         QCOMPARE(testigo->puntero, 0);
+
+        // The pointer's use hides the ring; the focus stays where it was.
+        QQuickItem *anillo = v.item(QStringLiteral("anilloFoco"));
+        QVERIFY(anillo && anillo->isVisible());
+        v.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(v.ventana()->winId()),
+                   QStringLiteral("600"), QStringLiteral("300"), QStringLiteral("sleep"), QStringLiteral("0.2"),
+                   QStringLiteral("mousemove_relative"), QStringLiteral("40"), QStringLiteral("40")});
+        ESPERAR(!anillo->isVisible(), 15000);
+        QCOMPARE(nombreEnfocado(), QStringLiteral("nav6"));
     }
 
     // A text field focused from the controller brings up the on-screen keyboard, which the
