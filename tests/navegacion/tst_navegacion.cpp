@@ -144,6 +144,17 @@ private:
         dibujado();
     }
 
+    // A virtual controller plugged in, then the window, navigating once the controller is seen.
+    void abrirConMando()
+    {
+        pad = std::make_unique<VirtualPad>("Pad de prueba");
+        QVERIFY(pad->valid());
+        abrirVentana();
+        if (QTest::currentTestFailed())
+            return;
+        ESPERAR(v.mando()->conectado() && v.mando()->navegar(), 15000);
+    }
+
     void dibujado() { QVERIFY2(::dibujado(v.ventana()), "the window prepared no frames"); }
 
     QQuickItem *enfocado() const { return v.ventana()->activeFocusItem(); }
@@ -303,12 +314,9 @@ private slots:
     void conMando()
     {
         qputenv("FAKE_RUNNER_COMMANDS", "load 10000\nsleep 20000\nexit 0");
-        pad = std::make_unique<VirtualPad>("Pad de prueba");
-        QVERIFY(pad->valid());
-        abrirVentana();
+        abrirConMando();
         if (QTest::currentTestFailed())
             return;
-        ESPERAR(v.mando()->conectado() && v.mando()->navegar(), 15000);
         recorrido();
         if (QTest::currentTestFailed())
             return;
@@ -347,12 +355,9 @@ private slots:
     // D-pad and A type with; a key on the real keyboard puts it away.
     void textoConMando()
     {
-        pad = std::make_unique<VirtualPad>("Pad de prueba");
-        QVERIFY(pad->valid());
-        abrirVentana();
+        abrirConMando();
         if (QTest::currentTestFailed())
             return;
-        ESPERAR(v.mando()->conectado() && v.mando()->navegar(), 15000);
         SEGUIR(pasos(Paso::Abajo, 8));
         SEGUIR(enfocadoEs(QStringLiteral("nav7")));
         SEGUIR(paso(Paso::Aceptar));
@@ -394,12 +399,9 @@ private slots:
     void hombrosYStart()
     {
         qputenv("FAKE_RUNNER_COMMANDS", "sleep 20000\nexit 0");
-        pad = std::make_unique<VirtualPad>("Pad de prueba");
-        QVERIFY(pad->valid());
-        abrirVentana();
+        abrirConMando();
         if (QTest::currentTestFailed())
             return;
-        ESPERAR(v.mando()->conectado() && v.mando()->navegar(), 15000);
         auto boton = [this](SDL_GameControllerButton b) {
             pad->press(b);
             v.mando()->leer();
