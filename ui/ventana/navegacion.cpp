@@ -76,6 +76,27 @@ qreal coste(const QRectF &desde, const QRectF &a, int direccion)
     return avance + 4 * hueco + 0.1 * desvio;
 }
 
+// The item of `items` (other than `desde`) that costs least to reach from `desde` in
+// `direccion`, or null when none lies that way.
+QQuickItem *masCercano(const QList<QQuickItem *> &items, const QQuickItem *desde, int direccion)
+{
+    if (!desde)
+        return nullptr;
+    const QRectF origen = enEscena(desde);
+    QQuickItem *mejor = nullptr;
+    qreal menor = std::numeric_limits<qreal>::infinity();
+    for (QQuickItem *item : items) {
+        if (item == desde)
+            continue;
+        const qreal c = coste(origen, enEscena(item), direccion);
+        if (c < menor) {
+            menor = c;
+            mejor = item;
+        }
+    }
+    return mejor;
+}
+
 bool enfocable(const QQuickItem *item)
 {
     return item->activeFocusOnTab() && item->isVisible() && item->isEnabled() && item->width() > 0
@@ -292,19 +313,7 @@ bool Navegacion::mover(int direccion)
         return false;
     }
 
-    const QRectF origen = enEscena(actual);
-    QQuickItem *mejor = nullptr;
-    qreal menor = std::numeric_limits<qreal>::infinity();
-    const QList<QQuickItem *> items = cadena(actual);
-    for (QQuickItem *item : items) {
-        if (item == actual)
-            continue;
-        const qreal c = coste(origen, enEscena(item), direccion);
-        if (c < menor) {
-            menor = c;
-            mejor = item;
-        }
-    }
+    QQuickItem *mejor = masCercano(cadena(actual), actual, direccion);
 
     // Leaving the page to the left lands on the sidebar's entry for it, not on whichever entry
     // happens to be level with the item.
@@ -321,22 +330,12 @@ bool Navegacion::mover(int direccion)
 
 QQuickItem *Navegacion::vecino(const QVariantList &items, QQuickItem *desde, int direccion) const
 {
-    if (!desde)
-        return nullptr;
-    const QRectF origen = enEscena(desde);
-    QQuickItem *mejor = nullptr;
-    qreal menor = std::numeric_limits<qreal>::infinity();
+    QList<QQuickItem *> lista;
     for (const QVariant &v : items) {
-        auto *item = qobject_cast<QQuickItem *>(v.value<QObject *>());
-        if (!item || item == desde)
-            continue;
-        const qreal c = coste(origen, enEscena(item), direccion);
-        if (c < menor) {
-            menor = c;
-            mejor = item;
-        }
+        if (auto *item = qobject_cast<QQuickItem *>(v.value<QObject *>()))
+            lista << item;
     }
-    return mejor;
+    return masCercano(lista, desde, direccion);
 }
 
 QQuickItem *Navegacion::primeroFueraDelLateral(QQuickItem *desde) const
