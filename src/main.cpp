@@ -4,6 +4,7 @@
 #include "build_config.h"
 #include "installer_backend.h"
 #include "primer_cuadro.h"
+#include "ritmo_cuadros.h"
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
@@ -146,6 +147,7 @@ int main(int argc, char *argv[])
     }
 
     QGuiApplication app(argc, argv);
+    ajustarRitmoCuadros();
     // Start-up measurement (bench/arranque): the time each phase before the first frame took.
     QElapsedTimer relojArranque;
     relojArranque.start();

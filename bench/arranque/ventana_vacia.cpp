@@ -4,6 +4,10 @@
 //                                  on standard error and quits (first_frame.sh, inicio.sh);
 //   bench-ventana-vacia --ascuas   the launcher's embers (Velkarn's Ascuas) alone in an empty window,
 //                                  left running: the idle baseline of cpu_reposo.sh.
+// Both take the launcher's frame rate (ritmo_cuadros.h), so that the idle baseline draws as many
+// frames a second as the launcher does.
+#include "ritmo_cuadros.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
@@ -34,6 +38,7 @@ long long residenteKb()
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    ajustarRitmoCuadros();
     const bool ascuas = app.arguments().contains(QStringLiteral("--ascuas"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;

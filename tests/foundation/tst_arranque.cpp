@@ -2,6 +2,7 @@
 // the icon it draws.
 #include "checkout.h"
 #include "build_config.h"
+#include "ritmo_cuadros.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -242,6 +246,44 @@ private slots:
             for (int x = 40; x < 220; ++x)
                 blancos += cerca(dibujo.pixel(x, y), Qt::white);
         QVERIFY2(blancos > 1500, qPrintable(QStringLiteral("white glyph pixels: %1").arg(blancos)));
+    }
+
+    // The window's frame timer: a little under the screen's frame time, so that it sets the pace
+    // where the buffer swap does not wait for the screen and never holds a frame back where it
+    // does; a rate no screen has counts as 60 Hz.
+    void ritmoCuadros_data()
+    {
+        QTest::addColumn<double>("hz");
+        for (const double hz : {30.0, 59.94, 60.0, 75.0, 120.0, 144.0, 165.0, 240.0})
+            QTest::newRow(qPrintable(QString::number(hz) + " Hz")) << hz;
+    }
+
+    void ritmoCuadros()
+    {
+        QFETCH(double, hz);
+        const double periodo = 1000.0 / hz;
+        const int intervalo = intervaloCuadro(hz);
+        QVERIFY2(intervalo < periodo, qPrintable(QString::number(intervalo)));
+        QVERIFY2(intervalo >= periodo * 0.8 - 1, qPrintable(QString::number(intervalo)));
+    }
+
+    void ritmoCuadrosDesconocido()
+    {
+        for (const double hz : {0.0, -60.0, 1e6, std::nan(""), std::numeric_limits<double>::infinity()})
+            QCOMPARE(intervaloCuadro(hz), intervaloCuadro(60));
+
+        // Set unless the player set it.
+        const QByteArray antes = qgetenv("QT_QPA_UPDATE_IDLE_TIME");
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "7");
+        ajustarRitmoCuadros();
+        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), QByteArray("7"));
+        qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
+        ajustarRitmoCuadros();
+        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), QByteArray::number(intervaloCuadro(0)));
+        if (antes.isNull())
+            qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
+        else
+            qputenv("QT_QPA_UPDATE_IDLE_TIME", antes);
     }
 };
 
