@@ -20,6 +20,17 @@ TestCase {
     Component { id: cNav; NavItem {} }
     Component { id: cTecla; Tecla {} }
     Component { id: cAscuas; Ascuas { width: 200; height: 200 } }
+    // The window's background over a colour it never has: a pixel it leaves uncovered stays green.
+    Component {
+        id: cFondoVentana
+        Rectangle {
+            property alias fondo: fondo
+            width: 420
+            height: 250
+            color: "#00ff00"
+            FondoVentana { id: fondo; anchors.fill: parent }
+        }
+    }
     Component {
         id: cFondoAscuas
         Rectangle {
@@ -371,5 +382,50 @@ TestCase {
             wait(100);
         verify(vistos > 0, "no embers drawn while active");
         compare(pixelesEncendidos(grabImage(apagadas), 160, 160), 0);
+    }
+
+    // The background's mesh covers every pixel and carries the glow's colours: what is drawn
+    // matches colorEn within 2 levels everywhere, whether the glow's centre lies below the window
+    // (the launcher's), inside it, or beside it, large or small.
+    function test_fondoMalla_data() {
+        return [
+            { tag: "launcher", centro: Qt.point(0.78, 1.1), radio: 0.9, tramo: 0.45 },
+            { tag: "centre inside", centro: Qt.point(0.4, 0.5), radio: 0.8, tramo: 0.3 },
+            { tag: "centre to the left", centro: Qt.point(-0.5, 0.2), radio: 1.6, tramo: 0.2 },
+            { tag: "no glow", centro: Qt.point(0.5, 0.5), radio: 0, tramo: 0.45 }
+        ];
+    }
+
+    function test_fondoMalla(fila) {
+        exigirPantalla();
+        const marco = crear(cFondoVentana);
+        const f = marco.fondo;
+        f.arriba = "#203040";
+        f.abajo = "#0b0c0f";
+        f.brillo = "#ff4020";
+        f.brilloMedio = "#602010";
+        f.centro = fila.centro;
+        f.radio = fila.radio;
+        f.tramo = fila.tramo;
+        wait(50);
+        const imagen = grabImage(marco);
+        let peor = 0, donde = "", huecos = 0, hueco = "";
+        for (let y = 0; y < marco.height; ++y) {
+            for (let x = 0; x < marco.width; ++x) {
+                const p = imagen.pixel(x, y);
+                if (p.g > 0.9 && p.r < 0.1 && huecos++ === 0)
+                    hueco = " (the first at " + x + "," + y + ")";
+                if (x % 5 !== 0 || y % 5 !== 0)
+                    continue;
+                const c = f.colorEn(x + 0.5, y + 0.5, marco.width, marco.height);
+                const d = Math.max(Math.abs(p.r - c.r), Math.abs(p.g - c.g), Math.abs(p.b - c.b)) * 255;
+                if (d > peor) {
+                    peor = d;
+                    donde = x + "," + y + ": drawn " + p + ", expected " + c;
+                }
+            }
+        }
+        compare(huecos, 0, "pixels the mesh leaves uncovered" + hueco);
+        verify(peor <= 2.5, "largest difference " + peor.toFixed(1) + " levels at " + donde);
     }
 }

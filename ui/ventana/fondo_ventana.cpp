@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -16,10 +17,60 @@ public:
     MaterialOpaco() { setFlag(Blending, false); }
 };
 
-// Vertices per row and per column: the glow's rings stay round and its falloff smooth at any
-// window size (cells of about 30 px at 1280 × 800).
-constexpr int kColumnas = 44;
-constexpr int kFilas = 28;
+// The mesh is a fan of rays from the glow's centre across the window. Along a ray the colour
+// changes its slope only at the end of the glow's first stretch, inside the fading ring, at the
+// rim and nowhere after it (the gradient below is linear in the height), so five vertices per
+// ray carry it: the centre, the first stretch's end, halfway to the rim, the rim, and where the
+// ray leaves the window. Rays at most 3 degrees apart keep the rings round to a fraction of a
+// pixel, and one ray through each corner the window seen from the centre keeps the fan's outer edge
+// on the window's edges. A few hundred large triangles: under a software renderer each triangle
+// has a cost of its own, on top of its pixels.
+constexpr int kPorRayo = 5;
+constexpr qreal kPi = 3.14159265358979323846;
+constexpr qreal kPasoMaximo = 3.0 * kPi / 180.0;
+
+// The directions of the rays from `c` that cover the rectangle w × h, one through each corner
+// among them.
+QList<qreal> rayos(QPointF c, qreal w, qreal h)
+{
+    const QPointF esquinas[4] = {QPointF(0, 0), QPointF(w, 0), QPointF(0, h), QPointF(w, h)};
+    const bool dentro = c.x() >= 0 && c.x() <= w && c.y() >= 0 && c.y() <= h;
+    // Measured from the direction of the rectangle's middle: from outside, the rectangle spans
+    // less than half a turn, bounded by its corners; from inside, the whole turn.
+    const qreal medio = dentro ? 0 : std::atan2(h / 2 - c.y(), w / 2 - c.x());
+    qreal desde = dentro ? -kPi : 0, hasta = dentro ? kPi : 0;
+    QList<qreal> angulos;
+    for (const QPointF &esquina : esquinas) {
+        const qreal a = std::remainder(std::atan2(esquina.y() - c.y(), esquina.x() - c.x()) - medio, 2 * kPi);
+        angulos.append(a);
+        if (!dentro) {
+            desde = std::min(desde, a);
+            hasta = std::max(hasta, a);
+        }
+    }
+    const int pasos = std::max(1, int(std::ceil((hasta - desde) / kPasoMaximo)));
+    for (int i = 0; i <= pasos; ++i)
+        angulos.append(desde + (hasta - desde) * i / pasos);
+    std::sort(angulos.begin(), angulos.end());
+    for (qreal &a : angulos)
+        a += medio;
+    return angulos;
+}
+
+// How far a ray from `c` in direction `u` runs until it has left the rectangle w × h: the
+// nearest of the far sides it heads to.
+qreal salida(QPointF c, QPointF u, qreal w, qreal h)
+{
+    qreal sale = std::numeric_limits<qreal>::max();
+    const qreal origen[2] = {c.x(), c.y()}, paso[2] = {u.x(), u.y()}, limite[2] = {w, h};
+    for (int eje = 0; eje < 2; ++eje) {
+        if (paso[eje] > 1e-12)
+            sale = std::min(sale, (limite[eje] - origen[eje]) / paso[eje]);
+        else if (paso[eje] < -1e-12)
+            sale = std::min(sale, -origen[eje] / paso[eje]);
+    }
+    return std::max<qreal>(sale, 0);
+}
 
 QColor mezclar(const QColor &a, const QColor &b, qreal t)
 {
@@ -108,19 +159,9 @@ QSGNode *FondoVentana::updatePaintNode(QSGNode *anterior, UpdatePaintNodeData *)
     auto *nodo = static_cast<QSGGeometryNode *>(anterior);
     if (!nodo) {
         nodo = new QSGGeometryNode;
-        auto *geometria = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), kColumnas * kFilas,
-                                          (kColumnas - 1) * (kFilas - 1) * 6, QSGGeometry::UnsignedShortType);
+        auto *geometria = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0,
+                                          QSGGeometry::UnsignedShortType);
         geometria->setDrawingMode(QSGGeometry::DrawTriangles);
-        quint16 *indices = geometria->indexDataAsUShort();
-        for (int f = 0; f + 1 < kFilas; ++f) {
-            for (int c = 0; c + 1 < kColumnas; ++c) {
-                const auto v = quint16(f * kColumnas + c);
-                const quint16 celda[6] = {v, quint16(v + 1), quint16(v + kColumnas),
-                                          quint16(v + 1), quint16(v + kColumnas + 1), quint16(v + kColumnas)};
-                std::copy(std::begin(celda), std::end(celda), indices);
-                indices += 6;
-            }
-        }
         nodo->setGeometry(geometria);
         nodo->setFlag(QSGNode::OwnsGeometry);
         nodo->setMaterial(new MaterialOpaco);
@@ -129,14 +170,32 @@ QSGNode *FondoVentana::updatePaintNode(QSGNode *anterior, UpdatePaintNodeData *)
     }
     if (m_sucio) {
         m_sucio = false;
-        QSGGeometry::ColoredPoint2D *v = nodo->geometry()->vertexDataAsColoredPoint2D();
-        for (int f = 0; f < kFilas; ++f) {
-            const qreal y = h * f / (kFilas - 1);
-            for (int c = 0; c < kColumnas; ++c) {
-                const qreal x = w * c / (kColumnas - 1);
-                const QColor color = colorEn(x, y, w, h);
-                v->set(float(x), float(y), uchar(color.red()), uchar(color.green()), uchar(color.blue()), 255);
+        const QPointF c(m_centro.x() * w, m_centro.y() * h);
+        const qreal radio = std::max<qreal>(0, m_radio * h);
+        const qreal tramo = std::clamp<qreal>(m_tramo, 0, 1);
+        const QList<qreal> angulos = rayos(c, w, h);
+        QSGGeometry *geometria = nodo->geometry();
+        geometria->allocate(int(angulos.size()) * kPorRayo, int(angulos.size() - 1) * (kPorRayo - 1) * 6);
+        QSGGeometry::ColoredPoint2D *v = geometria->vertexDataAsColoredPoint2D();
+        for (const qreal angulo : angulos) {
+            const QPointF u(std::cos(angulo), std::sin(angulo));
+            // A pixel past the edge: the fan's outer chords stay outside the window.
+            const qreal fin = std::max(radio, salida(c, u, w, h)) + 1;
+            const qreal distancias[kPorRayo] = {0, radio * tramo, radio * (1 + tramo) / 2, radio, fin};
+            for (const qreal d : distancias) {
+                const QPointF p = c + u * d;
+                const QColor color = colorEn(p.x(), p.y(), w, h);
+                v->set(float(p.x()), float(p.y()), uchar(color.red()), uchar(color.green()), uchar(color.blue()), 255);
                 ++v;
+            }
+        }
+        quint16 *indices = geometria->indexDataAsUShort();
+        for (int r = 0; r + 1 < angulos.size(); ++r) {
+            for (int k = 0; k + 1 < kPorRayo; ++k) {
+                const auto a = quint16(r * kPorRayo + k), b = quint16(a + kPorRayo);
+                const quint16 celda[6] = {a, b, quint16(a + 1), quint16(a + 1), b, quint16(b + 1)};
+                std::copy(std::begin(celda), std::end(celda), indices);
+                indices += 6;
             }
         }
         nodo->markDirty(QSGNode::DirtyGeometry);
