@@ -134,14 +134,19 @@ Item {
         }
     }
 
-    // 2. Without a cover: a faint omega behind two crimson blades, drawn once into a layer.
+    // 2. Without a cover: a faint omega behind two crimson blades, drawn once into a layer that
+    // starts where they start: the page's left part, where the text is, costs no texture.
     Item {
+        id: cuchillas
         objectName: "cuchillas"
-        anchors.fill: parent
+        x: Math.floor(Math.min(inicio.width * 0.40, inicio.width - omega.anchors.rightMargin - omega.width))
+        width: inicio.width - x
+        height: inicio.height
         visible: portada.status !== Image.Ready
         layer.enabled: visible
 
         Text {
+            id: omega
             anchors.right: parent.right
             anchors.rightMargin: 40
             anchors.verticalCenter: parent.verticalCenter
@@ -159,37 +164,39 @@ Item {
             ShapePath {
                 strokeColor: "transparent"
                 fillGradient: LinearGradient {
-                    x1: inicio.width * 0.55; y1: 0
-                    x2: inicio.width; y2: inicio.height
+                    x1: inicio.width * 0.55 - cuchillas.x; y1: 0
+                    x2: inicio.width - cuchillas.x; y2: inicio.height
                     GradientStop { position: 0; color: "#00c62a20" }
                     GradientStop { position: 0.5; color: "#55c62a20" }
                     GradientStop { position: 1; color: "#10c62a20" }
                 }
-                startX: inicio.width * 0.62; startY: 0
-                PathLine { x: inicio.width * 0.80; y: 0 }
-                PathLine { x: inicio.width * 0.52; y: inicio.height }
-                PathLine { x: inicio.width * 0.40; y: inicio.height }
-                PathLine { x: inicio.width * 0.62; y: 0 }
+                startX: inicio.width * 0.62 - cuchillas.x; startY: 0
+                PathLine { x: inicio.width * 0.80 - cuchillas.x; y: 0 }
+                PathLine { x: inicio.width * 0.52 - cuchillas.x; y: inicio.height }
+                PathLine { x: inicio.width * 0.40 - cuchillas.x; y: inicio.height }
+                PathLine { x: inicio.width * 0.62 - cuchillas.x; y: 0 }
             }
             ShapePath {
                 strokeColor: "transparent"
                 fillGradient: LinearGradient {
-                    x1: inicio.width * 0.80; y1: 0
-                    x2: inicio.width; y2: inicio.height
+                    x1: inicio.width * 0.80 - cuchillas.x; y1: 0
+                    x2: inicio.width - cuchillas.x; y2: inicio.height
                     GradientStop { position: 0; color: "#00c62a20" }
                     GradientStop { position: 0.6; color: "#33c62a20" }
                     GradientStop { position: 1; color: "#00c62a20" }
                 }
-                startX: inicio.width * 0.86; startY: 0
-                PathLine { x: inicio.width * 0.92; y: 0 }
-                PathLine { x: inicio.width * 0.68; y: inicio.height }
-                PathLine { x: inicio.width * 0.62; y: inicio.height }
-                PathLine { x: inicio.width * 0.86; y: 0 }
+                startX: inicio.width * 0.86 - cuchillas.x; startY: 0
+                PathLine { x: inicio.width * 0.92 - cuchillas.x; y: 0 }
+                PathLine { x: inicio.width * 0.68 - cuchillas.x; y: inicio.height }
+                PathLine { x: inicio.width * 0.62 - cuchillas.x; y: inicio.height }
+                PathLine { x: inicio.width * 0.86 - cuchillas.x; y: 0 }
             }
         }
     }
 
-    // 3. The text column.
+    // 3. The text column. Its parts are each drawn once into a layer of their own, all but the Play
+    // button, whose glow breathes: an idle frame under the embers costs their textures, not their
+    // text.
     ColumnLayout {
         anchors.left: parent.left
         anchors.right: parent.right
@@ -201,6 +208,7 @@ Item {
 
         RowLayout {
             spacing: 12
+            layer.enabled: true
             Rectangle { width: 28; height: 3; color: Tema.oro }
             Text {
                 text: Tema.t("plataforma")
@@ -238,6 +246,7 @@ Item {
             color: Tema.textoSuave
             font.pixelSize: 16
             wrapMode: Text.Wrap
+            layer.enabled: true
         }
 
         RowLayout {
@@ -256,6 +265,7 @@ Item {
             ColumnLayout {
                 visible: inicio.idiomasJuego.length > 0
                 spacing: 8
+                layer.enabled: visible
 
                 Text {
                     text: Tema.t("cardIdioma")
@@ -319,6 +329,7 @@ Item {
         RowLayout {
             Layout.topMargin: 16
             spacing: 14
+            layer.enabled: true
 
             Text {
                 text: Tema.t("pistaF1")
@@ -348,6 +359,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 84
             spacing: 12
+            layer.enabled: true
 
             Repeater {
                 model: inicio.tarjetas()

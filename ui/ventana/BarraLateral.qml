@@ -33,6 +33,9 @@ Rectangle {
 
     width: 236
     color: Tema.lateral
+    // Drawn once into a layer (again when something in it changes): under the moving embers a
+    // frame costs one texture.
+    layer.enabled: true
 
     // The empty surface moves the window.
     DragHandler {
