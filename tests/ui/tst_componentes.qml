@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtTest
 import Velkarn
 
@@ -20,6 +21,44 @@ TestCase {
     Component { id: cNav; NavItem {} }
     Component { id: cTecla; Tecla {} }
     Component { id: cAscuas; Ascuas { width: 200; height: 200 } }
+    // The same polygon and gradient twice over black: as Qt Quick Shapes draws it (left) and in
+    // vertex colours (right).
+    Component {
+        id: cPoligonos
+        Rectangle {
+            id: dos
+            property var puntos: []
+            property point desde
+            property point hasta
+            property var paradas: []
+            width: 400
+            height: 200
+            color: "#000000"
+            Shape {
+                width: 200
+                height: 200
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillGradient: LinearGradient {
+                        x1: dos.desde.x; y1: dos.desde.y
+                        x2: dos.hasta.x; y2: dos.hasta.y
+                        stops: dos.paradas.map((p) => paradaDe.createObject(dos, { position: p[0], color: p[1] }))
+                    }
+                    PathPolyline { path: dos.puntos.concat([dos.puntos[0]]) }
+                }
+            }
+            PoligonoDegradado {
+                x: 200
+                width: 200
+                height: 200
+                puntos: dos.puntos
+                desde: dos.desde
+                hasta: dos.hasta
+                paradas: dos.paradas
+            }
+        }
+    }
+    Component { id: paradaDe; GradientStop {} }
     // The window's background over a colour it never has: a pixel it leaves uncovered stays green.
     Component {
         id: cFondoVentana
@@ -427,5 +466,49 @@ TestCase {
         }
         compare(huecos, 0, "pixels the mesh leaves uncovered" + hueco);
         verify(peor <= 2.5, "largest difference " + peor.toFixed(1) + " levels at " + donde);
+    }
+
+    // A polygon in vertex colours draws what Qt Quick Shapes draws with the same linear gradient,
+    // inside the polygon and beyond its stops, where the colours differ in alpha only (Home's
+    // blade) and in every channel.
+    function test_poligonoDegradado_data() {
+        return [
+            { tag: "blade", puntos: [Qt.point(124, 0), Qt.point(160, 0), Qt.point(104, 200), Qt.point(80, 200)],
+              desde: Qt.point(110, 0), hasta: Qt.point(200, 200),
+              paradas: [[0, "#00c62a20"], [0.5, "#55c62a20"], [1, "#10c62a20"]] },
+            { tag: "three colours", puntos: [Qt.point(10, 10), Qt.point(190, 40), Qt.point(120, 190), Qt.point(20, 150)],
+              desde: Qt.point(0, 0), hasta: Qt.point(150, 120),
+              paradas: [[0.2, "#80ff0000"], [0.5, "#ff00ff00"], [0.9, "#200000ff"]] }
+        ];
+    }
+
+    function test_poligonoDegradado(fila) {
+        exigirPantalla();
+        const marco = crear(cPoligonos, { puntos: fila.puntos, desde: fila.desde, hasta: fila.hasta,
+                                          paradas: fila.paradas });
+        wait(50);
+        const imagen = grabImage(marco);
+        let peor = 0, donde = "", pintados = 0;
+        for (let y = 2; y < 198; y += 3) {
+            for (let x = 2; x < 198; x += 3) {
+                const a = imagen.pixel(x, y), b = imagen.pixel(x + 200, y);
+                // Edges are the rasteriser's: compared only where the neighbours agree on being inside.
+                const borde = [[-2, 0], [2, 0], [0, -2], [0, 2]].some((d) => {
+                    const c = imagen.pixel(x + d[0], y + d[1]);
+                    return (c.r + c.g + c.b === 0) !== (a.r + a.g + a.b === 0);
+                });
+                if (borde)
+                    continue;
+                if (a.r + a.g + a.b > 0)
+                    ++pintados;
+                const d = Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b)) * 255;
+                if (d > peor) {
+                    peor = d;
+                    donde = x + "," + y + ": Shapes " + a + ", vertices " + b;
+                }
+            }
+        }
+        verify(pintados > 300, "the polygon drawn: " + pintados);
+        verify(peor <= 3, "largest difference " + peor.toFixed(1) + " levels at " + donde);
     }
 }

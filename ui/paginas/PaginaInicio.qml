@@ -3,7 +3,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects as GE
 import "../reglas/Juego.js" as Juego
 import Velkarn
@@ -134,62 +133,56 @@ Item {
         }
     }
 
-    // 2. Without a cover: a faint omega behind two crimson blades, drawn once into a layer that
-    // starts where they start: the page's left part, where the text is, costs no texture.
+    // 2. Without a cover: a faint omega, drawn once into a layer of its own, behind two crimson
+    // blades in vertex colours: under the moving embers a frame samples no texture for them.
     Item {
-        id: cuchillas
         objectName: "cuchillas"
-        x: Math.floor(Math.min(inicio.width * 0.40, inicio.width - omega.anchors.rightMargin - omega.width))
-        width: inicio.width - x
-        height: inicio.height
+        anchors.fill: parent
         visible: portada.status !== Image.Ready
-        layer.enabled: visible
 
-        Text {
-            id: omega
-            anchors.right: parent.right
-            anchors.rightMargin: 40
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: -50
-            text: "\u03A9"
-            color: "#0cffffff"
-            font.pixelSize: 420
-            font.family: Tema.fuenteTitulo
-            font.weight: Font.Black
+        // The layer on whole pixels, the glyph where it always was within it: a layer at a
+        // fraction of a pixel would shift the glyph's edges.
+        Item {
+            id: marcoOmega
+            readonly property real ox: parent.width - 40 - omega.width
+            readonly property real oy: (parent.height - omega.height) / 2 - 50
+            x: Math.floor(ox)
+            y: Math.floor(oy)
+            width: Math.ceil(omega.width) + 1
+            height: Math.ceil(omega.height) + 1
+            layer.enabled: parent.visible
+
+            Text {
+                id: omega
+                x: marcoOmega.ox - marcoOmega.x
+                y: marcoOmega.oy - marcoOmega.y
+                text: "\u03A9"
+                color: "#0cffffff"
+                font.pixelSize: 420
+                font.family: Tema.fuenteTitulo
+                font.weight: Font.Black
+            }
         }
 
-        Shape {
+        Item {
             anchors.fill: parent
             opacity: 0.85
-            ShapePath {
-                strokeColor: "transparent"
-                fillGradient: LinearGradient {
-                    x1: inicio.width * 0.55 - cuchillas.x; y1: 0
-                    x2: inicio.width - cuchillas.x; y2: inicio.height
-                    GradientStop { position: 0; color: "#00c62a20" }
-                    GradientStop { position: 0.5; color: "#55c62a20" }
-                    GradientStop { position: 1; color: "#10c62a20" }
-                }
-                startX: inicio.width * 0.62 - cuchillas.x; startY: 0
-                PathLine { x: inicio.width * 0.80 - cuchillas.x; y: 0 }
-                PathLine { x: inicio.width * 0.52 - cuchillas.x; y: inicio.height }
-                PathLine { x: inicio.width * 0.40 - cuchillas.x; y: inicio.height }
-                PathLine { x: inicio.width * 0.62 - cuchillas.x; y: 0 }
+
+            PoligonoDegradado {
+                anchors.fill: parent
+                desde: Qt.point(inicio.width * 0.55, 0)
+                hasta: Qt.point(inicio.width, inicio.height)
+                paradas: [[0, "#00c62a20"], [0.5, "#55c62a20"], [1, "#10c62a20"]]
+                puntos: [Qt.point(inicio.width * 0.62, 0), Qt.point(inicio.width * 0.80, 0),
+                         Qt.point(inicio.width * 0.52, inicio.height), Qt.point(inicio.width * 0.40, inicio.height)]
             }
-            ShapePath {
-                strokeColor: "transparent"
-                fillGradient: LinearGradient {
-                    x1: inicio.width * 0.80 - cuchillas.x; y1: 0
-                    x2: inicio.width - cuchillas.x; y2: inicio.height
-                    GradientStop { position: 0; color: "#00c62a20" }
-                    GradientStop { position: 0.6; color: "#33c62a20" }
-                    GradientStop { position: 1; color: "#00c62a20" }
-                }
-                startX: inicio.width * 0.86 - cuchillas.x; startY: 0
-                PathLine { x: inicio.width * 0.92 - cuchillas.x; y: 0 }
-                PathLine { x: inicio.width * 0.68 - cuchillas.x; y: inicio.height }
-                PathLine { x: inicio.width * 0.62 - cuchillas.x; y: inicio.height }
-                PathLine { x: inicio.width * 0.86 - cuchillas.x; y: 0 }
+            PoligonoDegradado {
+                anchors.fill: parent
+                desde: Qt.point(inicio.width * 0.80, 0)
+                hasta: Qt.point(inicio.width, inicio.height)
+                paradas: [[0, "#00c62a20"], [0.6, "#33c62a20"], [1, "#00c62a20"]]
+                puntos: [Qt.point(inicio.width * 0.86, 0), Qt.point(inicio.width * 0.92, 0),
+                         Qt.point(inicio.width * 0.68, inicio.height), Qt.point(inicio.width * 0.62, inicio.height)]
             }
         }
     }
