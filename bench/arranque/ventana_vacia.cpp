@@ -3,7 +3,10 @@
 //                                  reports its first frame (wall clock) and its resident memory then
 //                                  on standard error and quits (first_frame.sh, inicio.sh);
 //   bench-ventana-vacia --ascuas   the launcher's embers (Velkarn's Ascuas) alone in an empty window,
-//                                  left running: the idle baseline of cpu_reposo.sh.
+//                                  left running: the idle baseline of cpu_reposo.sh;
+//   bench-ventana-vacia --ascuas --fondo
+//                                  the same embers over the launcher's background (FondoVentana)
+//                                  alone: what any picture behind the embers costs at the least.
 // Both take the launcher's frame rate (ritmo_cuadros.h), so that the idle baseline draws as many
 // frames a second as the launcher does.
 #include "ritmo_cuadros.h"
@@ -40,14 +43,16 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     ajustarRitmoCuadros();
     const bool ascuas = app.arguments().contains(QStringLiteral("--ascuas"));
+    const bool fondo = app.arguments().contains(QStringLiteral("--fondo"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (ascuas) {
-        engine.loadData("import QtQuick\nimport Velkarn\n"
-                        "Window { width: 1280; height: 760; visible: true; color: \"#0b0c0f\"\n"
-                        "  flags: Qt.FramelessWindowHint\n"
-                        "  Ascuas { x: 236; width: parent.width - 236; height: parent.height; activas: true }\n}\n");
+        engine.loadData(QByteArray("import QtQuick\nimport Velkarn\n"
+                                   "Window { width: 1280; height: 760; visible: true; color: \"#0b0c0f\"\n"
+                                   "  flags: Qt.FramelessWindowHint\n")
+                        + (fondo ? "  FondoVentana { anchors.fill: parent }\n" : "")
+                        + "  Ascuas { x: 236; width: parent.width - 236; height: parent.height; activas: true }\n}\n");
     } else {
         engine.loadData("import QtQuick\n"
                         "Window { width: 1280; height: 760; visible: true; flags: Qt.FramelessWindowHint\n"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The launcher's CPU use while idle in front (Home, pointer still, no game) against the embers
 # alone in an empty window of the same size (bench-ventana-vacia --ascuas), each over N seconds
-# (default 30), measured in the same run; then the launcher with the background animation
-# switched off. Run it inside xvfb-run (software rendering: LIBGL_ALWAYS_SOFTWARE=1).
+# (default 30), measured in the same run; then the embers over the window's background alone
+# (--ascuas --fondo: under a software renderer every pixel behind the embers is drawn again each
+# frame, so no picture costs less), and the launcher with the background animation switched off. Run it inside xvfb-run (software rendering: LIBGL_ALWAYS_SOFTWARE=1).
 # Both windows draw at the same pace: the launcher's frame timing (src/ritmo_cuadros.h), which the
 # baseline takes too; the script prints the frames a second each reached. It also prints the
 # median time the scene graph took for one frame (its render loop's own timing) for both: the
@@ -47,10 +48,12 @@ cuadro() { # <label> -> median milliseconds of one frame over the last 300 frame
 
 lanzador=$(medir lanzador "" "$work/demo/launcher/kal-launcher")
 ascuas=$(medir ascuas "" "$bin/bench-ventana-vacia" --ascuas)
+suelo=$(medir suelo "" "$bin/bench-ventana-vacia" --ascuas --fondo)
 quieto=$(medir quieto "animacionFondo=false\n" "$work/demo/launcher/kal-launcher")
-awk -v l="$lanzador" -v a="$ascuas" -v q="$quieto" -v s="$segundos" -v cl="$(cuadro lanzador)" -v ca="$(cuadro ascuas)" \
+awk -v l="$lanzador" -v a="$ascuas" -v f="$suelo" -v q="$quieto" -v s="$segundos" -v cl="$(cuadro lanzador)" -v ca="$(cuadro ascuas)" \
     -v fl="$(cat "$work/lanzador.fps")" -v fa="$(cat "$work/ascuas.fps")" 'BEGIN {
   printf "idle in front: launcher %.1f %%, embers alone %.1f %% of one core: %.2fx (%d s each)\n", l, a, (a > 0 ? l/a : 0), s
+  printf "embers over the window background alone (the least any picture behind them costs): %.1f %%: %.2fx\n", f, (a > 0 ? f/a : 0)
   printf "frames a second: launcher %d, embers alone %d\n", fl, fa
   if (fl > 0 && fa > 0)
     printf "processor time per frame (all threads): launcher %.1f ms, embers alone %.1f ms: %.2fx\n", 10*l/fl, 10*a/fa, (l/fl)/(a/fa)
