@@ -10,6 +10,7 @@
 #include "mods_model.h"
 #include "session_diagnostics.h"
 #include "platform/platform.h"
+#include "pila_fallo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +80,7 @@ class Setup : public QObject
 public:
     Setup()
     {
+        mostrarPilaAlFallar();
         // Before the application object exists, so nothing reads the real settings.
         const QString home = casa.path();
         qputenv("HOME", home.toLocal8Bit());
