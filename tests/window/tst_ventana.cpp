@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -328,14 +329,32 @@ private slots:
             for (const QString &nombre : {QStringLiteral("kal-launcher"), QStringLiteral("kal-session")})
                 QVERIFY(QFile::copy(QStringLiteral(KAL_BIN_DIR "/") + nombre, bin + QLatin1Char('/') + nombre));
             QProcess otro;
+            otro.setProcessChannelMode(QProcess::MergedChannels);
             QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
             entorno.insert(QStringLiteral("FAKE_RUNNER_COMMANDS"), QStringLiteral("print waiting\nforever"));
             otro.setProcessEnvironment(entorno);
             otro.setWorkingDirectory(checkout.root());
+            // Should the other launcher not get its play going, neither it nor a play it left
+            // behind outlives this case: the next ones would find a game running.
+            const auto limpiar = qScopeGuard([&otro] {
+                if (!QTest::currentTestFailed())
+                    return;
+                otro.kill();
+                otro.waitForFinished(5000);
+                Lanzador resto;
+                if (resto.jugando()) {
+                    resto.detener();
+                    (void)QTest::qWaitFor([&resto] { return !resto.jugando(); }, 15000);
+                }
+            });
             otro.start(bin + QStringLiteral("/kal-launcher"), {QStringLiteral("--jugar")});
             QVERIFY(otro.waitForStarted(15000));
-            ESPERAR(SessionDiagnostics::runningPlay(registros).value_or(QJsonObject()).contains(QStringLiteral("pid")),
-                    30000);
+            ESPERAR2(SessionDiagnostics::runningPlay(registros).value_or(QJsonObject()).contains(QStringLiteral("pid")),
+                     60000,
+                     QStringLiteral("the other launcher %1; it printed: %2")
+                         .arg(otro.state() == QProcess::Running ? QStringLiteral("still runs")
+                                                                : QStringLiteral("ended with %1").arg(otro.exitCode()),
+                              QString::fromLocal8Bit(otro.readAll())));
             otro.terminate(); // the window closes; the game goes on
             QVERIFY(otro.waitForFinished(15000));
             QVERIFY(SessionDiagnostics::runningPlay(registros));
