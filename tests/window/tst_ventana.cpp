@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "session_diagnostics.h"
 #include "informe_previo.h"
+#include "primer_cuadro.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -380,6 +381,48 @@ private slots:
         QCOMPARE(jugar->property("text").toString(), QStringLiteral("PLAY"));
         QVERIFY(!SessionDiagnostics::runningPlay(registros));
         QCOMPARE(fin.size(), 0);
+    }
+
+    // What waits for the first frame runs once: after that frame in a window that is shown, and
+    // after the longest wait in one that is never drawn (started minimised or out of sight).
+    void primerCuadro_data()
+    {
+        QTest::addColumn<bool>("mostrada");
+        QTest::addColumn<int>("esperaMs");
+        QTest::newRow("shown") << true << 60000;
+        QTest::newRow("never drawn") << false << 300;
+    }
+
+    void primerCuadro()
+    {
+        QFETCH(bool, mostrada);
+        QFETCH(int, esperaMs);
+        QQuickWindow ventana;
+        ventana.resize(160, 90);
+        int cuadros = 0, veces = 0, cuadrosAlCorrer = -1;
+        connect(&ventana, &QQuickWindow::frameSwapped, &ventana, [&cuadros] { ++cuadros; }, Qt::QueuedConnection);
+        QElapsedTimer reloj;
+        reloj.start();
+        qint64 corrioA = -1;
+        trasPrimerCuadro(&ventana, [&] {
+            ++veces;
+            cuadrosAlCorrer = cuadros;
+            corrioA = reloj.elapsed();
+        }, esperaMs);
+        if (mostrada)
+            ventana.show();
+        ESPERAR(veces == 1, 30000);
+        if (mostrada) {
+            QCOMPARE(cuadrosAlCorrer, 1);
+        } else {
+            QCOMPARE(cuadrosAlCorrer, 0);
+            QVERIFY2(corrioA >= esperaMs, qPrintable(QString::number(corrioA)));
+            ventana.show();
+        }
+        // Later frames run nothing more.
+        const int hasta = cuadros + 3;
+        ESPERAR((ventana.update(), cuadros >= hasta), 30000);
+        QCOMPARE(veces, 1);
     }
 
     // Texts from outside the launcher are shown as plain text: markup in the game's last lines
