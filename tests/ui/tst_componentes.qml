@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as GE
 import QtTest
 import Velkarn
 
@@ -59,6 +60,68 @@ TestCase {
         }
     }
     Component { id: paradaDe; GradientStop {} }
+    // The same line of text with Qt5Compat's DropShadow, with SombraTexto, and alone.
+    Component {
+        id: cSombras
+        Rectangle {
+            id: par
+            property string texto
+            property int tamano: 82
+            property color sombra
+            property int radio
+            property point desplazamiento
+            width: 640
+            height: 450
+            color: "#101217"
+            Text {
+                x: 30; y: 20
+                text: par.texto
+                color: "white"
+                font.pixelSize: par.tamano
+                font.family: Tema.fuenteTitulo
+                font.weight: Font.Black
+                font.letterSpacing: -1
+                layer.enabled: true
+                layer.effect: GE.DropShadow {
+                    color: par.sombra
+                    radius: par.radio
+                    samples: 2 * par.radio + 1
+                    horizontalOffset: par.desplazamiento.x
+                    verticalOffset: par.desplazamiento.y
+                    cached: true
+                }
+            }
+            Text {
+                id: derecha
+                x: 30; y: 170
+                text: par.texto
+                color: "white"
+                font.pixelSize: par.tamano
+                font.family: Tema.fuenteTitulo
+                font.weight: Font.Black
+                font.letterSpacing: -1
+                SombraTexto {
+                    z: -1
+                    anchors.fill: parent
+                    texto: derecha.text
+                    fuente: derecha.font
+                    color: par.sombra
+                    radio: par.radio
+                    desplazamiento: par.desplazamiento
+                }
+            }
+            // The text alone: where it is, the comparison stops.
+            Text {
+                x: 30; y: 320
+                text: par.texto
+                color: "white"
+                font.pixelSize: par.tamano
+                font.family: Tema.fuenteTitulo
+                font.weight: Font.Black
+                font.letterSpacing: -1
+            }
+        }
+    }
     // The window's background over a colour it never has: a pixel it leaves uncovered stays green.
     Component {
         id: cFondoVentana
@@ -510,5 +573,57 @@ TestCase {
         }
         verify(pintados > 300, "the polygon drawn: " + pintados);
         verify(peor <= 3, "largest difference " + peor.toFixed(1) + " levels at " + donde);
+    }
+
+    // SombraTexto draws the shadow DropShadow draws, where it draws it: Home's title, and a smaller
+    // text in three scripts with a coloured shadow thrown to the side and cut at the box's edge.
+    function test_sombraTexto_data() {
+        return [
+            { tag: "title", texto: "KALDRITH", tamano: 82, sombra: "#99000000", radio: 12, desplazamiento: Qt.point(0, 4),
+              tolerancia: 6 },
+            // Qt Quick draws glyphs from distance fields, SombraTexto's coverage comes from the
+            // rasteriser: on a vivid shadow that shows as up to a tenth of its strength.
+            { tag: "coloured, sideways", texto: "Ωж 漢字 Kal", tamano: 40, sombra: "#cc2080e0", radio: 5,
+              desplazamiento: Qt.point(6, 3), tolerancia: 20 }
+        ];
+    }
+
+    function test_sombraTexto(fila) {
+        exigirPantalla();
+        const par = crear(cSombras, { texto: fila.texto, tamano: fila.tamano, sombra: fila.sombra, radio: fila.radio,
+                                      desplazamiento: fila.desplazamiento });
+        wait(50);
+        const imagen = grabImage(par);
+        const fondo = Qt.color("#101217");
+        // The glyphs themselves are the same Text's; at their anti-aliased edges the weights differ
+        // between a layer and the window, so only the shadow around them counts.
+        const texto = (x, y) => {
+            const p = imagen.pixel(x, y + 300);
+            return Math.max(Math.abs(p.r - fondo.r), Math.abs(p.g - fondo.g), Math.abs(p.b - fondo.b)) * 255 > 2;
+        };
+        const cercaDelTexto = (x, y) => {
+            for (let dy = -2; dy <= 2; ++dy)
+                for (let dx = -2; dx <= 2; ++dx)
+                    if (texto(x + dx, y + dy))
+                        return true;
+            return false;
+        };
+        let peor = 0, donde = "", sombreados = 0;
+        for (let y = 2; y < 148; ++y) {
+            for (let x = 2; x < 638; ++x) {
+                const a = imagen.pixel(x, y), b = imagen.pixel(x, y + 150);
+                if (cercaDelTexto(x, y))
+                    continue;
+                if (Math.max(Math.abs(a.r - fondo.r), Math.abs(a.g - fondo.g), Math.abs(a.b - fondo.b)) * 255 > 4)
+                    ++sombreados;
+                const d = Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b)) * 255;
+                if (d > peor) {
+                    peor = d;
+                    donde = x + "," + y + ": DropShadow " + a + ", SombraTexto " + b;
+                }
+            }
+        }
+        verify(sombreados > 1000, "shadow drawn: " + sombreados);
+        verify(peor <= fila.tolerancia, "largest difference " + peor.toFixed(1) + " levels at " + donde);
     }
 }

@@ -90,20 +90,24 @@ Item {
             brightness: ((inicio.ajustes ? inicio.ajustes.portadaBrillo : 0.85) - 1) * 0.6
         }
 
-        GE.Glow {
-            visible: inicio.recorte
+        // The red glow around a cut-out figure, made only for one: the effect builds its shaders
+        // in JavaScript while it is created.
+        Loader {
+            active: inicio.recorte
             x: portada.x
             y: portada.y
             width: portada.width
             height: portada.height
-            source: brillo
-            color: "#e0352a"
-            radius: 56
-            samples: 57
-            spread: 0.0
-            transparentBorder: true
-            opacity: 0.8
-            cached: true
+            sourceComponent: GE.Glow {
+                source: brillo
+                color: "#e0352a"
+                radius: 56
+                samples: 57
+                spread: 0.0
+                transparentBorder: true
+                opacity: 0.8
+                cached: true
+            }
         }
 
         Rectangle {
@@ -221,14 +225,16 @@ Item {
             font.family: Tema.fuenteTitulo
             font.weight: Font.Black
             font.letterSpacing: -1
-            layer.enabled: true
-            layer.effect: GE.DropShadow {
+
+            // Blurred once, in C++: Qt5Compat's DropShadow would cost the start a tenth of its time.
+            SombraTexto {
+                z: -1
+                anchors.fill: parent
+                texto: titulo.text
+                fuente: titulo.font
                 color: "#99000000"
-                radius: 12
-                samples: 25
-                verticalOffset: 4
-                horizontalOffset: 0
-                cached: true
+                radio: 12
+                desplazamiento: Qt.point(0, 4)
             }
         }
 
