@@ -216,25 +216,37 @@ Item {
             }
         }
 
-        Text {
-            id: titulo
-            Layout.topMargin: 8
-            text: "KALDRITH"
-            color: "white"
-            font.pixelSize: 82
-            font.family: Tema.fuenteTitulo
-            font.weight: Font.Black
-            font.letterSpacing: -1
+        // The title and its shadow, drawn once into a layer with room for the shadow, which reaches
+        // past the text's box by the blur's radius; the layout sees the text's box alone.
+        Item {
+            Layout.topMargin: 8 - 12
+            Layout.leftMargin: -12
+            Layout.bottomMargin: -12
+            implicitWidth: titulo.implicitWidth + 24
+            implicitHeight: titulo.implicitHeight + 24
+            layer.enabled: true
 
-            // Blurred once, in C++: Qt5Compat's DropShadow would cost the start a tenth of its time.
-            SombraTexto {
-                z: -1
-                anchors.fill: parent
-                texto: titulo.text
-                fuente: titulo.font
-                color: "#99000000"
-                radio: 12
-                desplazamiento: Qt.point(0, 4)
+            Text {
+                id: titulo
+                x: 12
+                y: 12
+                text: "KALDRITH"
+                color: "white"
+                font.pixelSize: 82
+                font.family: Tema.fuenteTitulo
+                font.weight: Font.Black
+                font.letterSpacing: -1
+
+                // Blurred once, in C++: Qt5Compat's DropShadow would cost the start a tenth of its time.
+                SombraTexto {
+                    z: -1
+                    anchors.fill: parent
+                    texto: titulo.text
+                    fuente: titulo.font
+                    color: "#99000000"
+                    radio: 12
+                    desplazamiento: Qt.point(0, 4)
+                }
             }
         }
 
