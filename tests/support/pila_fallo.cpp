@@ -68,7 +68,8 @@ void mostrarPilaAlFallar()
     void *calentar[2];
     (void)::backtrace(calentar, 2);
 
-    // A stack overflow leaves no stack to print on: the handler runs on one of its own.
+    // A stack overflow on the main thread leaves no stack to print on: there the handler runs on
+    // one of its own (other threads print on theirs).
     void *pila = ::mmap(nullptr, kPilaAlterna, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     int alterna = 0;
     if (pila != MAP_FAILED) {
