@@ -11,6 +11,7 @@ for _ in $(seq "$veces"); do
   linea=$(HOME="$casa" XDG_DATA_HOME="$casa/d" XDG_CONFIG_HOME="$casa/c" VELKARN_MEDIR_ARRANQUE=1 \
           "$programa" 2>&1 >/dev/null | grep -m1 '^first-frame-epoch-ms' || true)
   [ -n "$linea" ] || { echo "no frame reported" >&2; exit 1; }
-  tiempos+=($(( ${linea##* } - inicio )))
+  set -- $linea # first-frame-epoch-ms <ms> rss-kb <kb>
+  tiempos+=($(( $2 - inicio )))
 done
 printf '%s\n' "${tiempos[@]}" | sort -n | awk '{a[NR]=$1} END {printf "first frame: median %d ms over %d runs (min %d, max %d)\n", a[int((NR+1)/2)], NR, a[1], a[NR]}'
