@@ -4,12 +4,18 @@
 # the current display (run it inside xvfb-run). Usage: first_frame.sh <program> [runs]
 set -euo pipefail
 programa="$1"; veces="${2:-7}"
-casa="$(mktemp -d)"; trap 'rm -rf "$casa"' EXIT
+casa="$(mktemp -d)"; trap 'rm -rf "$casa" "$casa.sesion"' EXIT
 tiempos=()
 for _ in $(seq "$veces"); do
   inicio=$(date +%s%3N)
+  # In a session of its own; the next run waits until nothing of it is left (what the launcher
+  # starts after its first frame, orphaned when it quits, would slow that run down).
   linea=$(HOME="$casa" XDG_DATA_HOME="$casa/d" XDG_CONFIG_HOME="$casa/c" VELKARN_MEDIR_ARRANQUE=1 \
-          "$programa" 2>&1 >/dev/null | grep -m1 '^first-frame-epoch-ms' || true)
+          setsid sh -c 'echo $$ > "$1"; shift; exec "$@"' sh "$casa.sesion" "$programa" \
+          2>&1 >/dev/null | grep -m1 '^first-frame-epoch-ms' || true)
+  sesion=$(cat "$casa.sesion")
+  for _ in $(seq 200); do pgrep -s "$sesion" >/dev/null || break; sleep 0.05; done
+  pkill -KILL -s "$sesion" || true
   [ -n "$linea" ] || { echo "no frame reported" >&2; exit 1; }
   set -- $linea # first-frame-epoch-ms <ms> rss-kb <kb>
   tiempos+=($(( $2 - inicio )))

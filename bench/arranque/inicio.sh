@@ -12,12 +12,24 @@ work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/demo/launcher"
 cp -f "$bin/kal-launcher" "$bin/kal-session" "$work/demo/launcher/"
 
+# Each run in a session of its own, and the next one starts only when nothing of that session is
+# left: the launcher quits at its first frame, right after starting what waits for it (the Python
+# probe), and a probe left running, orphaned (a pyenv shim's children, for one), would slow the
+# next run down and make the launcher look faster against the window after it.
+dejar_acabar() { # <session id>
+  local i
+  for i in $(seq 200); do pgrep -s "$1" >/dev/null || return 0; sleep 0.05; done
+  pkill -KILL -s "$1" || true
+}
+
 una() { # <program> -> "<ms> <rss-kb>"
   local casa="$work/casa" inicio linea
   rm -rf "$casa"; mkdir -p "$casa"
   inicio=$(date +%s%3N)
   linea=$(cd "$work/demo" && HOME="$casa" XDG_DATA_HOME="$casa/d" XDG_CONFIG_HOME="$casa/c" \
-          VELKARN_MEDIR_ARRANQUE=1 "$1" 2>&1 >/dev/null | grep -m1 '^first-frame-epoch-ms' || true)
+          VELKARN_MEDIR_ARRANQUE=1 setsid sh -c 'echo $$ > "$1"; shift; exec "$@"' sh "$work/sesion" "$1" \
+          2>&1 >/dev/null | grep -m1 '^first-frame-epoch-ms' || true)
+  dejar_acabar "$(cat "$work/sesion")"
   [ -n "$linea" ] || { echo "$1: no frame reported" >&2; exit 1; }
   set -- $linea
   echo "$(( $2 - inicio )) $4"
