@@ -21,8 +21,11 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+#include <QTest>
 
 #include <memory>
 
@@ -71,6 +74,31 @@ public:
 
 private:
     TestCheckout *m_checkout;
+};
+
+// What the tests wait on instead of TestCase's cuadros.esperar(): in Qt 6.4 that waits with a
+// QSignalSpy on the window's frameSwapped, which the threaded render loop emits on its own
+// thread, so the spy is written there while it is read and destroyed here. The layout walk,
+// which waits twice on every page, crashed in it about once in twelve runs. Here the frame is
+// counted on this thread, from a queued signal.
+class Cuadros : public QObject
+{
+    Q_OBJECT
+
+public:
+    // True once `item`'s window has shown a new frame, false after `ms` milliseconds without.
+    Q_INVOKABLE bool esperar(QQuickItem *item, int ms = 5000)
+    {
+        QQuickWindow *ventana = item ? item->window() : nullptr;
+        if (!ventana)
+            return false;
+        QObject contexto;
+        bool visto = false;
+        QObject::connect(ventana, &QQuickWindow::frameSwapped, &contexto, [&visto] { visto = true; },
+                         Qt::QueuedConnection);
+        ventana->update();
+        return QTest::qWaitFor([&visto] { return visto; }, ms);
+    }
 };
 
 class Setup : public QObject
@@ -131,6 +159,7 @@ public slots:
         contexto->setContextProperty(QStringLiteral("modeloMods"), modeloMods.get());
         contexto->setContextProperty(QStringLiteral("mando"), mando.get());
         contexto->setContextProperty(QStringLiteral("archivosPrueba"), archivos.get());
+        contexto->setContextProperty(QStringLiteral("cuadros"), &cuadros);
         contexto->setContextProperty(QStringLiteral("fuenteTitulo"), platform::titleFontFamily());
         contexto->setContextProperty(QStringLiteral("pestanaInicial"), 0);
         contexto->setContextProperty(QStringLiteral("idiomaCaptura"), QString());
@@ -148,6 +177,7 @@ public slots:
 
 private:
     QTemporaryDir casa;
+    Cuadros cuadros;
     std::unique_ptr<TestCheckout> checkout;
     std::unique_ptr<ArchivosPrueba> archivos;
     std::unique_ptr<Lanzador> lanzador;

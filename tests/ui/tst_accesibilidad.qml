@@ -37,7 +37,7 @@ TestCase {
         ajustes.qteHoldButtons = "face";
         const p = createTemporaryObject(fabricaPagina, prueba.parent, { settings: ajustes });
         verify(p !== null);
-        waitForRendering(p);
+        cuadros.esperar(p);
         return p;
     }
 

@@ -357,7 +357,7 @@ TestCase {
     function test_jugarTrianguloCentrado() {
         exigirPantalla();
         const marco = crear(cMarcoJugar, {});
-        waitForRendering(marco);
+        cuadros.esperar(marco);
         wait(200);
         const imagen = grabImage(marco);
         const b = marco.boton;
@@ -389,7 +389,7 @@ TestCase {
     function test_jugarPixeles() {
         exigirPantalla();
         const marco = crear(cMarcoJugar, {});
-        waitForRendering(marco);
+        cuadros.esperar(marco);
         wait(200);
         let imagen = grabImage(marco);
         const brillo = imagen.pixel(16, 52);
@@ -400,7 +400,7 @@ TestCase {
         verify(esquina.r < hoja.r - 0.2, "cut corner: " + esquina);
 
         marco.boton.listo = false;
-        waitForRendering(marco);
+        cuadros.esperar(marco);
         imagen = grabImage(marco);
         const apagado = imagen.pixel(16, 52);
         verify(apagado.r < 0.01, "no glow when disabled: " + apagado);

@@ -32,7 +32,7 @@ TestCase {
         ajustes.mando = mandoGuardado || "";
         const p = createTemporaryObject(fabricaPagina, prueba.parent, { ajustes: ajustes });
         verify(p !== null);
-        waitForRendering(p);
+        cuadros.esperar(p);
         return p;
     }
 

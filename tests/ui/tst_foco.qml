@@ -167,7 +167,7 @@ TestCase {
         if (d.mods)
             tryCompare(modeloMods, "busy", false, 60000);
         // Laid out before anything is measured.
-        waitForRendering(pagina);
+        cuadros.esperar(pagina);
         return pagina;
     }
 

@@ -28,7 +28,7 @@ TestCase {
         failOnWarning(/.*/);
         const galeria = createTemporaryObject(cGaleria, prueba, { idioma: fila.idioma });
         verify(galeria !== null);
-        waitForRendering(galeria);
+        cuadros.esperar(galeria);
         compare(Tema.idioma, fila.idioma);
         const jugar = findChild(galeria, "flotarJugar");
         compare(jugar.text, Textos.texto("jugar", fila.idioma));
@@ -38,15 +38,15 @@ TestCase {
         // A warning that comes late (a layout polished again, a binding settled on a later frame)
         // shows within two more frames of the window (15 s at most, wall clock).
         const ventana = galeria.Window.window;
-        let cuadros = 0;
-        const contar = function() { ++cuadros; };
+        let vistos = 0;
+        const contar = function() { ++vistos; };
         ventana.frameSwapped.connect(contar);
         const limite = Date.now() + 15000;
-        while (cuadros < 2 && Date.now() < limite) {
+        while (vistos < 2 && Date.now() < limite) {
             ventana.update();
             wait(20);
         }
         ventana.frameSwapped.disconnect(contar);
-        verify(cuadros >= 2, "the window drew no more frames");
+        verify(vistos >= 2, "the window drew no more frames");
     }
 }

@@ -141,7 +141,7 @@ TestCase {
         compare(modeloMods.mods.length, 4, modeloMods.lastError.clave);
         fallos.target = pagina;
         avisos.target = pagina;
-        waitForRendering(pagina);
+        cuadros.esperar(pagina);
         archivosPrueba.borrar("tools/mods/calls.jsonl");
         return pagina;
     }

@@ -37,7 +37,7 @@ TestCase {
             idiomasJuego: [{ label: "English", language: "en" }, { label: "Español", language: "es" }]
         });
         verify(p !== null);
-        waitForRendering(p);
+        cuadros.esperar(p);
         for (const e of [espiaAviso, espiaRestablecer, espiaQuitar]) {
             e.target = p;
             e.clear();

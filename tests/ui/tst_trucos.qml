@@ -30,7 +30,7 @@ TestCase {
         ajustes.trucos = trucos;
         const p = createTemporaryObject(fabricaPagina, prueba.parent, { ajustes: ajustes });
         verify(p !== null);
-        waitForRendering(p);
+        cuadros.esperar(p);
         return p;
     }
 

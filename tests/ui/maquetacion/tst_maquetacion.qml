@@ -66,8 +66,8 @@ TestCase {
         tostada.opacity = 1;
         tryVerify(() => ventana.width === d.ancho && ventana.height === d.alto, 5000);
         // Two frames: the first polishes the layouts, the second shows what they settled on.
-        waitForRendering(ventana.contentItem, 1000);
-        waitForRendering(ventana.contentItem, 1000);
+        cuadros.esperar(ventana.contentItem, 1000);
+        cuadros.esperar(ventana.contentItem, 1000);
         compare(Tema.idioma, d.idioma);
 
         const faltas = revisar(ventana.contentItem, d.idioma);
