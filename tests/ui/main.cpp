@@ -76,7 +76,7 @@ private:
     TestCheckout *m_checkout;
 };
 
-// What the tests wait on instead of TestCase's cuadros.esperar(): in Qt 6.4 that waits with a
+// What the tests wait on instead of TestCase's waitForRendering(): in Qt 6.4 that waits with a
 // QSignalSpy on the window's frameSwapped, which the threaded render loop emits on its own
 // thread, so the spy is written there while it is read and destroyed here. The layout walk,
 // which waits twice on every page, crashed in it about once in twelve runs. Here the frame is
