@@ -11,10 +11,8 @@
 #include "platform/platform.h"
 #include "platform/single_instance.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFont>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,19 +37,6 @@
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
 
 namespace {
-
-// The process's resident memory in KiB (VmRSS), for the start-up measurement; -1 when unknown.
-long long residentKb()
-{
-    QFile estado(QStringLiteral("/proc/self/status"));
-    if (!estado.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &linea : estado.readAll().split('\n')) {
-        if (linea.startsWith("VmRSS:"))
-            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 void escribirJson(const QVariantList &lista)
 {
@@ -263,17 +248,9 @@ int main(int argc, char *argv[])
             AvisosEscritorio::traerAlFrente(ventana);
     });
 
-    // Start-up measurement (bench/arranque): report the wall-clock time of the first frame
-    // the window shows, then quit.
-    if (qEnvironmentVariableIsSet("VELKARN_MEDIR_ARRANQUE") && !engine.rootObjects().isEmpty()) {
-        if (auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
-            QObject::connect(ventana, &QQuickWindow::frameSwapped, &app, []() {
-                std::fprintf(stderr, "first-frame-epoch-ms %lld rss-kb %lld\n",
-                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), residentKb());
-                QCoreApplication::quit();
-            }, Qt::QueuedConnection);
-        }
-    }
+    // Start-up measurement (bench/arranque): the first frame's time and memory, then the end.
+    if (qEnvironmentVariableIsSet("VELKARN_MEDIR_ARRANQUE") && !engine.rootObjects().isEmpty())
+        informarPrimerCuadro(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
 
     if (modoCaptura) {
         const int alto = qEnvironmentVariable("VELKARN_CAPTURA_ALTO").toInt();

@@ -9,34 +9,16 @@
 //                                  alone: what any picture behind the embers costs at the least.
 // Both take the launcher's frame rate (ritmo_cuadros.h), so that the idle baseline draws as many
 // frames a second as the launcher does.
+#include "primer_cuadro.h"
 #include "ritmo_cuadros.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(VelkarnPlugin)
-
-namespace {
-
-long long residenteKb()
-{
-    QFile estado(QStringLiteral("/proc/self/status"));
-    if (!estado.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &linea : estado.readAll().split('\n')) {
-        if (linea.startsWith("VmRSS:"))
-            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -64,12 +46,7 @@ int main(int argc, char *argv[])
     auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!ventana)
         return 1;
-    if (!ascuas) {
-        QObject::connect(ventana, &QQuickWindow::frameSwapped, &app, []() {
-            std::fprintf(stderr, "first-frame-epoch-ms %lld rss-kb %lld\n",
-                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), residenteKb());
-            QCoreApplication::quit();
-        }, Qt::QueuedConnection);
-    }
+    if (!ascuas)
+        informarPrimerCuadro(ventana);
     return QCoreApplication::exec();
 }
