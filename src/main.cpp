@@ -198,17 +198,8 @@ int main(int argc, char *argv[])
 
     fase("back-ends");
     Mando mando;
-    fase("controllers");
-
-    const QImage icono = dibujarIcono(fuenteTitulo);
-    QDir().mkpath(lanzador.carpetaDatos());
-    icono.save(lanzador.rutaIcono(), "PNG");
-    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icono)));
-
-    fase("icon");
     // Pipeline runs tell the desktop their progress and their end (see avisos_escritorio.h).
     AvisosEscritorio avisos(lanzador.rutaIcono());
-    fase("desktop-notices");
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -235,10 +226,17 @@ int main(int argc, char *argv[])
         auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         avisos.setVentana(ventana);
         // The first frame waits for nothing it does not show: the build's state (file reads and
-        // fingerprints) and the Python probe start after it, off the GUI thread.
-        trasPrimerCuadro(ventana, [&installer]() {
+        // fingerprints) and the Python probe start after it, off the GUI thread, and so do the
+        // window's icon (drawn, and saved for the desktop's notices, shortcuts and plays) and the
+        // first look for controllers.
+        trasPrimerCuadro(ventana, [&installer, &lanzador, &mando, fuenteTitulo]() {
+            const QImage icono = dibujarIcono(fuenteTitulo);
+            QDir().mkpath(lanzador.carpetaDatos());
+            icono.save(lanzador.rutaIcono(), "PNG");
+            QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icono)));
             installer.refreshState();
             QThreadPool::globalInstance()->start([] { Checkout::probePython(); });
+            mando.leer();
         });
     }
 

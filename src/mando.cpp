@@ -22,9 +22,10 @@ constexpr qint64 pasoRepeticion = 110;
 
 Mando::Mando(QObject *parent) : QObject(parent)
 {
+    // The first reading comes with the first tick (or an earlier leer()): the window's start does
+    // not wait for the controller layer.
     connect(&temporizador, &QTimer::timeout, this, &Mando::leer);
     temporizador.start(intervaloReposo);
-    leer();
 }
 
 Mando::~Mando() = default;

@@ -48,6 +48,7 @@ public:
     static constexpr int userCount = 4;
 
     // Never fails: where the controller API is missing or cannot start, no index ever answers.
+    // The API itself starts at the first available() or refresh().
     Controllers();
     ~Controllers();
     Controllers(const Controllers &) = delete;

@@ -38,7 +38,21 @@ struct Controllers::Private
     };
 
     bool started = false;
+    bool tried = false;
     std::array<Slot, Controllers::userCount> users;
+
+    // SDL's controller layer starts at the first use, not with the object: starting it opens the
+    // input devices and reads their mappings, which a window's start need not wait for.
+    bool start()
+    {
+        if (!tried) {
+            tried = true;
+            // Qt owns the process's signals; SDL must not install its SIGINT/SIGTERM handlers.
+            SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+            started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        }
+        return started;
+    }
 
     bool holds(SDL_JoystickID id) const
     {
@@ -136,12 +150,7 @@ struct Controllers::Private
     }
 };
 
-Controllers::Controllers() : d(std::make_unique<Private>())
-{
-    // Qt owns the process's signals; SDL must not install its SIGINT/SIGTERM handlers.
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    d->started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-}
+Controllers::Controllers() : d(std::make_unique<Private>()) {}
 
 Controllers::~Controllers()
 {
@@ -154,12 +163,12 @@ Controllers::~Controllers()
 
 bool Controllers::available() const
 {
-    return d->started;
+    return d->start();
 }
 
 void Controllers::refresh()
 {
-    if (!d->started)
+    if (!d->start())
         return;
     // Detects plugged and unplugged devices and reads the open ones.
     SDL_GameControllerUpdate();

@@ -39,6 +39,7 @@ private:
     QString m_applicationName;
     QString m_desktopFile;
     uint m_lastId = 0;
+    bool m_listening = false;
 };
 
 } // namespace platform

@@ -21,10 +21,8 @@ DesktopNotices::DesktopNotices(const QString &applicationName, const QString &de
     , m_applicationName(applicationName)
     , m_desktopFile(desktopFile)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                    SLOT(actionInvoked(uint,QString)));
+    // The session bus is reached at the first notice or progress, not here: connecting to it
+    // is work a window's start need not wait for.
 }
 
 DesktopNotices::~DesktopNotices() = default;
@@ -34,6 +32,10 @@ void DesktopNotices::notify(const QString &summary, const QString &body, const Q
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // A click on the notice is heard from the first notice on.
+    if (!m_listening)
+        m_listening = bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                                  SLOT(actionInvoked(uint,QString)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), m_desktopFile},

@@ -126,6 +126,7 @@ void TestMando::secondTakesOver()
     auto first = std::make_unique<VirtualPad>("Primero");
     VirtualPad second("Segundo");
     Mando mando;
+    mando.leer();
     QCOMPARE(mando.nombre(), QStringLiteral("Primero"));
     QSignalSpy cambios(&mando, &Mando::conectadoChanged);
 
