@@ -122,6 +122,34 @@ TestCase {
             }
         }
     }
+    // The same plate blurred by Qt5Compat's FastBlur (above) and by PlacaDifusa (230 pixels below).
+    Component {
+        id: cPlacas
+        Rectangle {
+            id: par
+            property int ancho
+            property int alto
+            property color tinte
+            property real radio
+            width: 640
+            height: 460
+            color: "#101217"
+            Item {
+                x: 80; y: 70
+                width: par.ancho
+                height: par.alto
+                Rectangle { id: placa; anchors.fill: parent; color: par.tinte; visible: false }
+                GE.FastBlur { anchors.fill: placa; source: placa; radius: par.radio; transparentBorder: true; cached: true }
+            }
+            PlacaDifusa {
+                x: 80; y: 300
+                width: par.ancho
+                height: par.alto
+                color: par.tinte
+                radio: par.radio
+            }
+        }
+    }
     // The window's background over a colour it never has: a pixel it leaves uncovered stays green.
     Component {
         id: cFondoVentana
@@ -626,4 +654,38 @@ TestCase {
         verify(sombreados > 1000, "shadow drawn: " + sombreados);
         verify(peor <= fila.tolerancia, "largest difference " + peor.toFixed(1) + " levels at " + donde);
     }
+    // PlacaDifusa draws the plate FastBlur draws, where it draws it: the Play button's glow, and
+    // plates of other sizes, colours and radii.
+    function test_placaDifusa_data() {
+        return [
+            { tag: "Play glow", ancho: 288, alto: 52, tinte: Tema.rojoClaro, radio: 40 },
+            { tag: "narrow, small radius", ancho: 200, alto: 40, tinte: "#40c0ff", radio: 20 },
+            { tag: "wide, largest radius", ancho: 360, alto: 64, tinte: "#ffffff", radio: 64 }
+        ];
+    }
+
+    function test_placaDifusa(fila) {
+        exigirPantalla();
+        const par = crear(cPlacas, { ancho: fila.ancho, alto: fila.alto, tinte: fila.tinte, radio: fila.radio });
+        verify(cuadros.esperar(par));
+        const imagen = grabImage(par);
+        const fondo = Qt.color("#101217");
+        let peor = 0, donde = "", tenidos = 0;
+        for (let y = 0; y < 230; ++y) {
+            for (let x = 0; x < 640; ++x) {
+                const a = imagen.pixel(x, y), b = imagen.pixel(x, y + 230);
+                if (Math.max(Math.abs(a.r - fondo.r), Math.abs(a.g - fondo.g), Math.abs(a.b - fondo.b)) * 255 > 4)
+                    ++tenidos;
+                const d = Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b)) * 255;
+                if (d > peor) {
+                    peor = d;
+                    donde = x + "," + y + ": FastBlur " + a + ", PlacaDifusa " + b;
+                }
+            }
+        }
+        verify(peor <= 8, "largest difference " + peor.toFixed(1) + " levels at " + donde);
+        // The blur reaches well beyond the plate itself.
+        verify(tenidos > 1.5 * fila.ancho * fila.alto, "glow drawn: " + tenidos);
+    }
+
 }

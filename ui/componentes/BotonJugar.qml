@@ -4,7 +4,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects as GE
 import Velkarn
 
 AbstractButton {
@@ -138,22 +137,13 @@ AbstractButton {
             }
         }
 
-        Rectangle {
-            id: placa
-
+        // Blurred once (as FastBlur blurs it, see placa_difusa.h): the breathing changes only
+        // the opacity above it.
+        PlacaDifusa {
             anchors.fill: parent
             anchors.margins: 6
             color: Tema.rojoClaro
-            visible: false
-        }
-
-        // Blurred once: the breathing changes only the opacity above it.
-        GE.FastBlur {
-            anchors.fill: placa
-            source: placa
-            radius: 40
-            transparentBorder: true
-            cached: true
+            radio: 40
         }
     }
 
