@@ -3,7 +3,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects as GE
 import "../reglas/Juego.js" as Juego
 import Velkarn
 
@@ -57,56 +56,15 @@ Item {
             y: inicio.recorte ? inicio.height * 0.62 * foco : -sobra + foco * (sobra + inicio.height * 0.4)
         }
 
-        // Opaque from the top down to 70 % (figure) or 98 % (opaque image); a figure then fades out.
-        Rectangle {
-            id: mascara
-            visible: false
-            width: portada.width
-            height: portada.height
-            gradient: Gradient {
-                GradientStop { position: 0; color: "white" }
-                GradientStop { position: inicio.recorte ? 0.70 : 0.98; color: "white" }
-                GradientStop { position: 1; color: inicio.recorte ? "transparent" : "white" }
-            }
-        }
-
-        GE.OpacityMask {
-            id: enmascarada
-            x: portada.x
-            y: portada.y
-            width: portada.width
-            height: portada.height
-            source: portada
-            maskSource: mascara
-            visible: !inicio.recorte
-            cached: true
-        }
-
-        GE.BrightnessContrast {
-            id: brillo
-            visible: false
-            anchors.fill: enmascarada
-            source: enmascarada
-            brightness: ((inicio.ajustes ? inicio.ajustes.portadaBrillo : 0.85) - 1) * 0.6
-        }
-
-        // The red glow around a cut-out figure, made only for one: the effect builds its shaders
-        // in JavaScript while it is created.
+        // The mask, and a cut-out figure's brightness and glow: made once a cover has loaded.
         Loader {
-            active: inicio.recorte
-            x: portada.x
-            y: portada.y
-            width: portada.width
-            height: portada.height
-            sourceComponent: GE.Glow {
-                source: brillo
-                color: "#e0352a"
-                radius: 56
-                samples: 57
-                spread: 0.0
-                transparentBorder: true
-                opacity: 0.8
-                cached: true
+            anchors.fill: parent
+            active: portada.status === Image.Ready
+            source: "../componentes/EfectosPortada.qml"
+            onLoaded: {
+                item.portada = portada;
+                item.recorte = Qt.binding(() => inicio.recorte);
+                item.brillo = Qt.binding(() => inicio.ajustes ? inicio.ajustes.portadaBrillo : 0.85);
             }
         }
 
