@@ -472,8 +472,16 @@ TestCase {
         compare(larga.width, findChild(larga, "etiqueta").implicitWidth + 16);
     }
 
+    // The particles are made only once the embers are active (and after a frame of their window):
+    // with the animation off from the start, never.
     function test_ascuasSoloActivasYVisibles() {
-        const a = crear(cAscuas, {});
+        const a = crear(cAscuas, { activas: false });
+        verify(cuadros.esperar(a));
+        wait(50);
+        verify(a.dibujada);
+        compare(findChild(a, "sistema"), null);
+        a.activas = true;
+        tryVerify(() => findChild(a, "sistema") !== null);
         const sistema = findChild(a, "sistema");
         verify(sistema.running);
         a.activas = false;
@@ -482,6 +490,8 @@ TestCase {
         a.visible = false;
         verify(!sistema.running);
         a.visible = true;
+        verify(sistema.running);
+        compare(findChild(a, "sistema"), sistema);
         a.intensidad = 0.6;
         fuzzyCompare(findChild(a, "emisorCeniza").emitRate, 2.4, 0.001);
         fuzzyCompare(findChild(a, "emisorBrasas").emitRate, 2.4, 0.001);

@@ -1,7 +1,9 @@
 // Ash and embers: ash drifting down from the top edge and embers rising from the bottom,
 // both wandering sideways. Runs only while active and visible.
+// The particles themselves (AscuasParticulas.qml, with Qt Quick's particle module) are made after
+// the window's first frame, which shows none yet anyway, and only once the embers are active:
+// with the background animation off they are never made.
 import QtQuick
-import QtQuick.Particles
 
 Item {
     id: ascuas
@@ -9,84 +11,32 @@ Item {
     property bool activas: true
     property real intensidad: 1.0
 
-    ParticleSystem {
-        id: sistema
+    // True from the first frame of the window the embers are in.
+    property bool dibujada: false
 
-        objectName: "sistema"
+    Connections {
+        target: ascuas.Window.window
+        enabled: !ascuas.dibujada
+        function onFrameSwapped() { ascuas.dibujada = true; }
+    }
+
+    Loader {
+        id: particulas
         anchors.fill: parent
-        running: ascuas.activas && ascuas.visible
-    }
-
-    ImageParticle {
-        system: sistema
-        groups: ["ceniza"]
-        source: "qrc:///particleresources/fuzzydot.png"
-        color: "#a0826c"
-        alpha: 0.11
-        alphaVariation: 0.08
-        rotationVariation: 180
-        entryEffect: ImageParticle.Fade
-    }
-
-    ImageParticle {
-        system: sistema
-        groups: ["brasas"]
-        source: "qrc:///particleresources/glowdot.png"
-        color: "#ff5a3a"
-        alpha: 0.8
-        entryEffect: ImageParticle.Fade
-    }
-
-    Emitter {
-        objectName: "emisorCeniza"
-        system: sistema
-        group: "ceniza"
-        x: 0
-        y: 0
-        width: ascuas.width
-        height: 20
-        enabled: sistema.running
-        emitRate: 4 * ascuas.intensidad
-        lifeSpan: 14000
-        lifeSpanVariation: 4000
-        size: 4
-        sizeVariation: 2
-        endSize: 2
-        velocity: AngleDirection {
-            angle: 100
-            angleVariation: 20
-            magnitude: 26
-            magnitudeVariation: 14
+        // Once made, kept: stopping and starting again keeps the particles in flight.
+        active: false
+        source: "AscuasParticulas.qml"
+        onLoaded: {
+            item.corriendo = Qt.binding(() => ascuas.activas && ascuas.visible);
+            item.intensidad = Qt.binding(() => ascuas.intensidad);
         }
     }
 
-    Emitter {
-        objectName: "emisorBrasas"
-        system: sistema
-        group: "brasas"
-        x: 0
-        y: ascuas.height - 10
-        width: ascuas.width
-        height: 10
-        enabled: sistema.running
-        emitRate: 4 * ascuas.intensidad
-        lifeSpan: 5000
-        lifeSpanVariation: 1500
-        size: 5
-        sizeVariation: 2
-        endSize: 1
-        velocity: AngleDirection {
-            angle: 270
-            angleVariation: 20
-            magnitude: 55
-            magnitudeVariation: 25
-        }
-    }
-
-    Wander {
-        system: sistema
-        groups: ["ceniza", "brasas"]
-        xVariance: 60
-        pace: 20
+    Binding {
+        target: particulas
+        property: "active"
+        value: true
+        when: ascuas.dibujada && ascuas.activas && ascuas.visible
+        restoreMode: Binding.RestoreNone
     }
 }
