@@ -1,8 +1,8 @@
 #include "placa_difusa.h"
 
-#include <QQuickWindow>
+#include "textura_calculada.h"
+
 #include <QSGImageNode>
-#include <QSGTexture>
 
 #include <algorithm>
 #include <array>
@@ -113,20 +113,16 @@ QImage PlacaDifusa::dibujar(const QSizeF &tamano, const QColor &color, qreal rad
     } else {
         niveles.push_back({1.0, perfil(ancho, 0, tamano.width(), 0), perfil(alto, 0, tamano.height(), 0)});
     }
-    QImage imagen(ancho, alto, QImage::Format_ARGB32_Premultiplied);
-    const float r = float(color.redF()), g = float(color.greenF()), b = float(color.blueF()), alfa = float(color.alphaF());
+    std::vector<float> cobertura(size_t(ancho) * size_t(alto));
     for (int y = 0; y < alto; ++y) {
-        auto *fila = reinterpret_cast<QRgb *>(imagen.scanLine(y));
         for (int x = 0; x < ancho; ++x) {
             double suma = 0;
             for (const Nivel &n : niveles)
                 suma += n.peso * n.x[size_t(x)] * n.y[size_t(y)];
-            const float cubre = float(std::min(1.0, suma)) * alfa;
-            const auto canal = [cubre](float c) { return int(std::lround(c * cubre * 255)); };
-            fila[x] = qRgba(canal(r), canal(g), canal(b), int(std::lround(cubre * 255)));
+            cobertura[size_t(y) * size_t(ancho) + size_t(x)] = float(suma);
         }
     }
-    return imagen;
+    return tenirCobertura(cobertura, ancho, alto, color);
 }
 
 void PlacaDifusa::updatePolish()
@@ -141,26 +137,13 @@ void PlacaDifusa::geometryChange(const QRectF &nueva, const QRectF &vieja)
     QQuickItem::geometryChange(nueva, vieja);
     if (nueva.size() != vieja.size())
         polish();
-    else if (nueva.topLeft() != vieja.topLeft())
-        update();
 }
 
 QSGNode *PlacaDifusa::updatePaintNode(QSGNode *anterior, UpdatePaintNodeData *)
 {
-    if (m_imagen.isNull() || !window()) {
-        delete anterior;
+    QSGImageNode *nodo = nodoImagen(this, anterior, m_imagen, m_imagenNueva);
+    if (!nodo)
         return nullptr;
-    }
-    auto *nodo = static_cast<QSGImageNode *>(anterior);
-    if (!nodo) {
-        nodo = window()->createImageNode();
-        nodo->setOwnsTexture(true);
-        m_imagenNueva = true;
-    }
-    if (m_imagenNueva) {
-        m_imagenNueva = false;
-        nodo->setTexture(window()->createTextureFromImage(m_imagen));
-    }
     const int m = margen(m_radio);
     nodo->setRect(QRectF(-m, -m, m_imagen.width(), m_imagen.height()));
     nodo->setSourceRect(QRectF(0, 0, m_imagen.width(), m_imagen.height()));

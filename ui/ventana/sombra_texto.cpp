@@ -1,10 +1,10 @@
 #include "sombra_texto.h"
 
+#include "textura_calculada.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGTexture>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -156,17 +156,7 @@ QImage SombraTexto::dibujar(const QString &texto, const QFont &fuente, const QCo
         a = engrosar(pasada(engrosar(pasada(a, ancho, alto, true, w)), ancho, alto, false, w));
     }
 
-    QImage sombra(ancho, alto, QImage::Format_ARGB32_Premultiplied);
-    const float r = float(color.redF()), g = float(color.greenF()), b = float(color.blueF()), alfa = float(color.alphaF());
-    for (int y = 0; y < alto; ++y) {
-        auto *fila = reinterpret_cast<QRgb *>(sombra.scanLine(y));
-        for (int x = 0; x < ancho; ++x) {
-            const float cubre = std::clamp(a[size_t(y) * size_t(ancho) + size_t(x)], 0.0f, 1.0f) * alfa;
-            const auto canal = [cubre](float c) { return int(std::lround(c * cubre * 255)); };
-            fila[x] = qRgba(canal(r), canal(g), canal(b), int(std::lround(cubre * 255)));
-        }
-    }
-    return sombra;
+    return tenirCobertura(a, ancho, alto, color);
 }
 
 void SombraTexto::updatePolish()
@@ -185,20 +175,9 @@ void SombraTexto::geometryChange(const QRectF &nueva, const QRectF &vieja)
 
 QSGNode *SombraTexto::updatePaintNode(QSGNode *anterior, UpdatePaintNodeData *)
 {
-    if (m_imagen.isNull() || !window()) {
-        delete anterior;
+    QSGImageNode *nodo = nodoImagen(this, anterior, m_imagen, m_imagenNueva);
+    if (!nodo)
         return nullptr;
-    }
-    auto *nodo = static_cast<QSGImageNode *>(anterior);
-    if (!nodo) {
-        nodo = window()->createImageNode();
-        nodo->setOwnsTexture(true);
-        m_imagenNueva = true;
-    }
-    if (m_imagenNueva) {
-        m_imagenNueva = false;
-        nodo->setTexture(window()->createTextureFromImage(m_imagen));
-    }
     // Inside the item's box grown by the radius, as DropShadow draws it as a layer effect with a
     // transparent border.
     const QRectF sombra(QPointF(-m_radio - 1, -m_radio - 1) + m_desplazamiento, m_imagen.size());
