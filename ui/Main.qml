@@ -402,122 +402,92 @@ Window {
         MarcoPagina {
             titulo: Tema.t("pestInstalar")
             actual: paginas.currentIndex === 1
-            pagina: Component {
-                InstallPage {
-                    anchors.fill: parent
-                    onSelectRegion: (selection) => {
-                        installer.refreshState();
-                        ventana.ajustesGuardados.textoJuego = selection;
-                        ventana.pagina = 0;
-                    }
+            fuente: Qt.resolvedUrl("paginas/InstallPage.qml")
+            senales: ({
+                selectRegion: (selection) => {
+                    installer.refreshState();
+                    ventana.ajustesGuardados.textoJuego = selection;
+                    ventana.pagina = 0;
                 }
-            }
+            })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestGrafico")
             actual: paginas.currentIndex === 2
-            pagina: Component {
-                PaginaGrafico {
-                    anchors.fill: parent
-                    ajustes: ventana.ajustesGuardados
-                    tarjetas: ventana.tarjetas
-                    pantalla: ventana.pantalla
-                    gpuPerdida: ventana.gpuPerdida
-                    escalaAuto: Juego.escalaAuto(ventana.ajustesGuardados, ventana.pantalla)
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/PaginaGrafico.qml")
+            propiedades: ({
+                ajustes: ventana.ajustesGuardados,
+                tarjetas: ventana.tarjetas,
+                pantalla: ventana.pantalla,
+                gpuPerdida: ventana.gpuPerdida,
+                escalaAuto: Juego.escalaAuto(ventana.ajustesGuardados, ventana.pantalla)
+            })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestRendimiento")
             actual: paginas.currentIndex === 3
-            pagina: Component {
-                PaginaRendimiento {
-                    anchors.fill: parent
-                    ajustes: ventana.ajustesGuardados
-                    pantalla: ventana.pantalla
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/PaginaRendimiento.qml")
+            propiedades: ({ ajustes: ventana.ajustesGuardados, pantalla: ventana.pantalla })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestControles")
             actual: paginas.currentIndex === 4
-            pagina: Component {
-                PaginaControles {
-                    anchors.fill: parent
-                    ajustes: ventana.ajustesGuardados
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/PaginaControles.qml")
+            propiedades: ({ ajustes: ventana.ajustesGuardados })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestTrucos")
             actual: paginas.currentIndex === 5
-            pagina: Component {
-                PaginaTrucos {
-                    anchors.fill: parent
-                    ajustes: ventana.ajustesGuardados
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/PaginaTrucos.qml")
+            propiedades: ({ ajustes: ventana.ajustesGuardados })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestOtros")
             actual: paginas.currentIndex === 6
-            pagina: Component {
-                PaginaOtros {
-                    anchors.fill: parent
-                    ajustes: ventana.ajustesGuardados
-                    idiomasJuego: ventana.idiomasJuego
-                    onRestablecer: ventana.restablecer()
-                    onAviso: (t) => ventana.aviso(t)
-                    onPonerPortada: (r) => ventana.ponerPortada(r)
-                    onQuitarPortada: ventana.quitarPortada()
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/PaginaOtros.qml")
+            propiedades: ({ ajustes: ventana.ajustesGuardados, idiomasJuego: ventana.idiomasJuego })
+            senales: ({
+                restablecer: () => ventana.restablecer(),
+                aviso: (t) => ventana.aviso(t),
+                ponerPortada: (r) => ventana.ponerPortada(r),
+                quitarPortada: () => ventana.quitarPortada()
+            })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestPartidas")
             actual: paginas.currentIndex === 7
-            pagina: Component {
-                PaginaPartidas {
-                    anchors.fill: parent
-                    enabled: !!ventana.selectedGame
-                    carpeta: ventana.carpetaPartidas
-                    elf: ventana.selectedGame ? (ventana.selectedGame.elf || "") : ""
-                    onAviso: (t) => ventana.aviso(t)
-                    onIniciarSlot: ventana.jugar()
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/PaginaPartidas.qml")
+            propiedades: ({
+                enabled: !!ventana.selectedGame,
+                carpeta: ventana.carpetaPartidas,
+                elf: ventana.selectedGame ? (ventana.selectedGame.elf || "") : ""
+            })
+            senales: ({ aviso: (t) => ventana.aviso(t), iniciarSlot: () => ventana.jugar() })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestAccessibility")
             actual: paginas.currentIndex === 8
-            pagina: Component {
-                AccessibilityPage {
-                    anchors.fill: parent
-                    settings: ventana.ajustesGuardados
-                    onOpenControls: ventana.pagina = 4
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/AccessibilityPage.qml")
+            propiedades: ({ settings: ventana.ajustesGuardados })
+            senales: ({ openControls: () => ventana.pagina = 4 })
         }
 
         MarcoPagina {
             titulo: Tema.t("pestMods")
             actual: paginas.currentIndex === 9
-            pagina: Component {
-                PaginaMods {
-                    anchors.fill: parent
-                    settings: ventana.ajustesGuardados
-                    modelo: modeloMods
-                    onAviso: (texto) => ventana.aviso(texto)
-                    onFallo: (texto, detalle) => ventana.mostrarError(texto, detalle)
-                }
-            }
+            fuente: Qt.resolvedUrl("paginas/PaginaMods.qml")
+            propiedades: ({ settings: ventana.ajustesGuardados, modelo: modeloMods })
+            senales: ({
+                aviso: (texto) => ventana.aviso(texto),
+                fallo: (texto, detalle) => ventana.mostrarError(texto, detalle)
+            })
         }
     }
 

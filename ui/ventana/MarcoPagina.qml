@@ -1,6 +1,8 @@
 // The frame that pages 1 to 9 share: the title with its accent bar over a panel that holds the
 // page itself. The page is created the first time its frame is the current one, and kept
-// afterwards, with its state.
+// afterwards, with its state. It is named by its file, not by its type: the window's file then
+// does not read the page's file, nor the types only that page uses, before the page is first
+// shown.
 import QtQuick
 import Velkarn
 
@@ -8,13 +10,27 @@ Item {
     id: marco
 
     property string titulo
-    // The page, and whether its frame is the one shown now.
-    property Component pagina
+    // The page's file; the values it takes (a binding in the window: the page gets each value
+    // anew when it changes); the handlers of its signals, by signal name.
+    property url fuente
+    property var propiedades: ({})
+    property var senales: ({})
+    // Whether the frame is the one shown now.
     property bool actual: false
     property bool vista: false
 
     onActualChanged: if (actual) vista = true
     Component.onCompleted: if (actual) vista = true
+    onVistaChanged: if (vista) cargador.setSource(fuente, propiedades)
+    onPropiedadesChanged: {
+        const pagina = cargador.item;
+        if (!pagina)
+            return;
+        for (const nombre in propiedades) {
+            if (pagina[nombre] !== propiedades[nombre])
+                pagina[nombre] = propiedades[nombre];
+        }
+    }
 
     Text {
         id: cabecera
@@ -48,11 +64,15 @@ Item {
         border.color: Tema.borde
 
         Loader {
+            id: cargador
+            objectName: "contenidoPagina"
             anchors.fill: parent
             anchors.margins: 24
             anchors.rightMargin: 14
-            active: marco.vista
-            sourceComponent: marco.pagina
+            onLoaded: {
+                for (const nombre in marco.senales)
+                    item[nombre].connect(marco.senales[nombre]);
+            }
         }
     }
 }

@@ -69,6 +69,11 @@ TestCase {
         cuadros.esperar(ventana.contentItem, 1000);
         cuadros.esperar(ventana.contentItem, 1000);
         compare(Tema.idioma, d.idioma);
+        // Every page but Home sits in a frame that reads its file when first shown.
+        if (d.pagina > 0) {
+            const marco = findChild(ventana.contentItem, "paginas").children[d.pagina];
+            verify(findChild(marco, "contenidoPagina").item !== null, paginas[d.pagina] + " page not made");
+        }
 
         const faltas = revisar(ventana.contentItem, d.idioma);
         tostada.opacity = 0;
