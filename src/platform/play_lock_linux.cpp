@@ -70,8 +70,14 @@ bool PlayLock::write(const QByteArray &record)
 
 void PlayLock::release()
 {
-    if (m_handle >= 0)
+    if (m_handle >= 0) {
+        // The record goes with the lock: the next holder's readers, between its lock and its
+        // first record, must not take the last play's record (its session, its process) for
+        // the running one's.
+        const int vaciado = ::ftruncate(int(m_handle), 0);
+        Q_UNUSED(vaciado);
         ::close(int(m_handle)); // closing the only open of the description ends its lock
+    }
     m_handle = -1;
 }
 

@@ -80,8 +80,14 @@ bool PlayLock::write(const QByteArray &record)
 
 void PlayLock::release()
 {
-    if (m_handle != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    if (m_handle != -1) {
+        // The record goes with the lock (see play_lock_linux.cpp).
+        HANDLE file = reinterpret_cast<HANDLE>(m_handle);
+        LARGE_INTEGER zero{};
+        if (SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
+            SetEndOfFile(file);
+        CloseHandle(file);
+    }
     m_handle = -1;
 }
 

@@ -78,7 +78,10 @@ private slots:
         QVERIFY(!platform::playLockHeld(path));
         QVERIFY(QFile::exists(path)); // the file stays for the next holder
         QCOMPARE(second.take(path), platform::PlayLock::Outcome::Taken);
-        QVERIFY(platform::playLockHeld(path));
+        // Until the new holder writes its record, a look finds the lock held and no record: never
+        // the last holder's, which would name a play that has ended.
+        QVERIFY(platform::playLockHeld(path, &record));
+        QCOMPARE(record, QByteArray());
 
         // A link in place of the file is refused rather than followed.
         QVERIFY(QFile::link(path, root.filePath("link.lock")));
