@@ -2,6 +2,29 @@
 
 #include <QtGlobal>
 
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The X servers started, each ended when the test program exits, whether or not the test
+// stopped its own: one left running outlives the program, orphaned.
+std::vector<QProcess *> &servidores()
+{
+    static std::vector<QProcess *> lista;
+    return lista;
+}
+
+void pararServidores()
+{
+    for (QProcess *servidor : servidores()) {
+        if (servidor->state() != QProcess::NotRunning)
+            servidor->kill();
+    }
+}
+
+} // namespace
+
 PrivateDisplay startPrivateDisplay()
 {
     PrivateDisplay display;
@@ -31,6 +54,9 @@ PrivateDisplay startPrivateDisplay()
     }
     if (number.isEmpty())
         qFatal("Xvfb could not be started");
+    if (servidores().empty())
+        std::atexit(pararServidores);
+    servidores().push_back(display.xServer);
     qputenv("DISPLAY", ":" + number);
     return display;
 }

@@ -13,5 +13,6 @@ struct PrivateDisplay
 
 // Points HOME and the XDG folders at a new temporary folder, selects the xcb platform and the
 // basic render loop (unless one is chosen), starts Xvfb on a free display and sets DISPLAY to
-// it. Call it from initMain(); stops the program when Xvfb cannot be started.
+// it. Call it from initMain(); stops the program when Xvfb cannot be started. The server is
+// killed when the program exits, if the test has not stopped it before.
 PrivateDisplay startPrivateDisplay();
