@@ -22,6 +22,8 @@ TestCase {
     Component { id: cNav; NavItem {} }
     Component { id: cTecla; Tecla {} }
     Component { id: cAscuas; Ascuas { width: 200; height: 200 } }
+    Component { id: cInicio; PaginaInicio { width: 900; height: 700 } }
+    Component { id: cLateral; BarraLateral { height: 700 } }
     // The same polygon and gradient twice over black: as Qt Quick Shapes draws it (left) and in
     // vertex colours (right).
     Component {
@@ -495,6 +497,33 @@ TestCase {
         a.intensidad = 0.6;
         fuzzyCompare(findChild(a, "emisorCeniza").emitRate, 2.4, 0.001);
         fuzzyCompare(findChild(a, "emisorBrasas").emitRate, 2.4, 0.001);
+    }
+
+    function capas(item) {
+        let n = item.layer.enabled ? 1 : 0;
+        for (let i = 0; i < item.children.length; ++i)
+            n += capas(item.children[i]);
+        return n;
+    }
+
+    // Home and the sidebar keep their still parts in layers, so that a frame under the embers
+    // costs a few textures; the layers are made with the window's second frame, not its first.
+    function test_capasTrasPrimerCuadro_data() {
+        return [
+            // No cover, no game languages: the omega, the platform line, the title, the motto, the
+            // hint line and the cards.
+            { tag: "inicio", componente: cInicio, propiedades: {}, capas: 6 },
+            { tag: "lateral", componente: cLateral, propiedades: { ventana: null }, capas: 1 },
+        ];
+    }
+
+    function test_capasTrasPrimerCuadro(fila) {
+        const item = crear(fila.componente, fila.propiedades);
+        compare(capas(item), 0);
+        verify(cuadros.esperar(item));
+        tryVerify(() => capas(item) === fila.capas, 5000, "layers: " + capas(item));
+        wait(50);
+        compare(capas(item), fila.capas);
     }
 
     function pixelesEncendidos(imagen, ancho, alto) {

@@ -23,6 +23,9 @@ Item {
 
     clip: true
 
+    // The layers below are made from the window's second frame on.
+    TrasPrimerCuadro { id: primerCuadro }
+
     // 1. The cover image. Drawn once into a layer of its own (again only when the cover or its
     // settings change), so that a frame under the moving embers costs one texture.
     Item {
@@ -30,7 +33,7 @@ Item {
         anchors.fill: parent
         visible: portada.status === Image.Ready
         opacity: visible ? 1 : 0
-        layer.enabled: visible
+        layer.enabled: visible && primerCuadro.pasado
 
         Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.OutCubic } }
 
@@ -112,7 +115,7 @@ Item {
             y: Math.floor(oy)
             width: Math.ceil(omega.width) + 1
             height: Math.ceil(omega.height) + 1
-            layer.enabled: parent.visible
+            layer.enabled: parent.visible && primerCuadro.pasado
 
             Text {
                 id: omega
@@ -163,7 +166,7 @@ Item {
 
         RowLayout {
             spacing: 12
-            layer.enabled: true
+            layer.enabled: primerCuadro.pasado
             Rectangle { width: 28; height: 3; color: Tema.oro }
             Text {
                 text: Tema.t("plataforma")
@@ -182,7 +185,7 @@ Item {
             Layout.bottomMargin: -12
             implicitWidth: titulo.implicitWidth + 24
             implicitHeight: titulo.implicitHeight + 24
-            layer.enabled: true
+            layer.enabled: primerCuadro.pasado
 
             Text {
                 id: titulo
@@ -215,7 +218,7 @@ Item {
             color: Tema.textoSuave
             font.pixelSize: 16
             wrapMode: Text.Wrap
-            layer.enabled: true
+            layer.enabled: primerCuadro.pasado
         }
 
         RowLayout {
@@ -234,7 +237,7 @@ Item {
             ColumnLayout {
                 visible: inicio.idiomasJuego.length > 0
                 spacing: 8
-                layer.enabled: visible
+                layer.enabled: visible && primerCuadro.pasado
 
                 Text {
                     text: Tema.t("cardIdioma")
@@ -298,7 +301,7 @@ Item {
         RowLayout {
             Layout.topMargin: 16
             spacing: 14
-            layer.enabled: true
+            layer.enabled: primerCuadro.pasado
 
             Text {
                 text: Tema.t("pistaF1")
@@ -328,7 +331,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 84
             spacing: 12
-            layer.enabled: true
+            layer.enabled: primerCuadro.pasado
 
             Repeater {
                 model: inicio.tarjetas()

@@ -12,13 +12,9 @@ Item {
     property real intensidad: 1.0
 
     // True from the first frame of the window the embers are in.
-    property bool dibujada: false
+    readonly property alias dibujada: primerCuadro.pasado
 
-    Connections {
-        target: ascuas.Window.window
-        enabled: !ascuas.dibujada
-        function onFrameSwapped() { ascuas.dibujada = true; }
-    }
+    TrasPrimerCuadro { id: primerCuadro }
 
     Loader {
         id: particulas

@@ -34,8 +34,11 @@ Rectangle {
     width: 236
     color: Tema.lateral
     // Drawn once into a layer (again when something in it changes): under the moving embers a
-    // frame costs one texture.
-    layer.enabled: true
+    // frame costs one texture. Made from the window's second frame on, as the first frame's
+    // offscreen pass would delay it.
+    layer.enabled: primerCuadro.pasado
+
+    TrasPrimerCuadro { id: primerCuadro }
 
     // The empty surface moves the window.
     DragHandler {
