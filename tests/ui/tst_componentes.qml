@@ -356,6 +356,9 @@ TestCase {
         compare(findChild(b, "lineaInferior").visible, fila.brillo);
         compare(findChild(b, "triangulo").visible, !fila.jugando);
         compare(findChild(b, "punto").visible, fila.jugando);
+        // The blade's outline, loaded while the game runs.
+        const contorno = findChild(b, "contorno");
+        compare(contorno !== null && contorno.visible, fila.jugando);
         const texto = findChild(b, "texto");
         if (fila.jugando) {
             compare(texto.color, Tema.texto);

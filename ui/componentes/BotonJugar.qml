@@ -3,7 +3,6 @@
 // quiet graphite plate with a pulsing green dot.
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Shapes
 import Velkarn
 
 AbstractButton {
@@ -147,8 +146,10 @@ AbstractButton {
         }
     }
 
-    // The blade: the rectangle with its top-right corner cut off, in a diagonal gradient.
-    component Hoja: Shape {
+    // The blade: the rectangle with its top-right corner cut off, in a diagonal gradient, in vertex
+    // colours. Its outline, shown only while the game runs, comes with Qt Quick's shapes, which the
+    // window's first frame then need not load.
+    component Hoja: Item {
         id: hoja
 
         property real corte: 18
@@ -156,46 +157,35 @@ AbstractButton {
         property color hasta
         property color contorno: "transparent"
 
-        antialiasing: true
+        PoligonoDegradado {
+            anchors.fill: parent
+            puntos: [Qt.point(0, 0), Qt.point(hoja.width - hoja.corte, 0), Qt.point(hoja.width, hoja.corte),
+                     Qt.point(hoja.width, hoja.height), Qt.point(0, hoja.height)]
+            desde: Qt.point(0, 0)
+            hasta: Qt.point(hoja.width, hoja.height)
+            paradas: [[0, hoja.desde], [1, hoja.hasta]]
+        }
 
-        ShapePath {
-            strokeWidth: hoja.contorno.a > 0 ? 1 : -1
-            strokeColor: hoja.contorno
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0
-                x2: hoja.width; y2: hoja.height
-                GradientStop { position: 0; color: hoja.desde }
-                GradientStop { position: 1; color: hoja.hasta }
+        Loader {
+            anchors.fill: parent
+            active: hoja.contorno.a > 0
+            source: "ContornoHoja.qml"
+            onLoaded: {
+                item.corte = Qt.binding(() => hoja.corte);
+                item.color = Qt.binding(() => hoja.contorno);
             }
-            startX: 0; startY: 0
-            PathLine { x: hoja.width - hoja.corte; y: 0 }
-            PathLine { x: hoja.width; y: hoja.corte }
-            PathLine { x: hoja.width; y: hoja.height }
-            PathLine { x: 0; y: hoja.height }
-            PathLine { x: 0; y: 0 }
         }
     }
 
-    // The play triangle, 16×18. The path starts at the apex: under Mesa's llvmpipe, Qt 6.4's
-    // geometry renderer leaves the same triangle unfilled when its path starts and closes at the
-    // top-left corner (a pixel test of the button holds this).
-    component Triangulo: Shape {
+    // The play triangle, 16×18.
+    component Triangulo: PoligonoDegradado {
         id: triangulo
 
         property color relleno: "#ffffff"
 
         width: 16
         height: 18
-        antialiasing: true
-
-        ShapePath {
-            strokeWidth: -1
-            strokeColor: "transparent"
-            fillColor: triangulo.relleno
-            startX: 16; startY: 9
-            PathLine { x: 0; y: 18 }
-            PathLine { x: 0; y: 0 }
-            PathLine { x: 16; y: 9 }
-        }
+        puntos: [Qt.point(16, 9), Qt.point(0, 18), Qt.point(0, 0)]
+        paradas: [[0, triangulo.relleno]]
     }
 }
