@@ -2,7 +2,8 @@
 // triangles. The polygon is cut along the lines where the gradient meets its stops; between two
 // stops the colour is linear in the position, so the rasteriser's interpolation of the vertices'
 // colours is the gradient itself. Under a software renderer that is far cheaper than a gradient
-// looked up per pixel or a cached layer: nothing is sampled. Home's blades are drawn with it.
+// looked up per pixel or a cached layer: nothing is sampled. Home's blades, the Play button's
+// blade and triangle and the title bar's glyphs are drawn with it.
 #pragma once
 
 #include <QColor>
