@@ -22,7 +22,8 @@ TestCase {
     Component { id: cNav; NavItem {} }
     Component { id: cTecla; Tecla {} }
     Component { id: cAscuas; Ascuas { width: 200; height: 200 } }
-    Component { id: cInicio; PaginaInicio { width: 900; height: 700 } }
+    // Home over the window's background, as the window shows it.
+    Component { id: cInicio; Rectangle { width: 900; height: 700; color: Tema.fondo; PaginaInicio { anchors.fill: parent } } }
     Component { id: cLateral; BarraLateral { height: 700 } }
     // The same polygon and gradient twice over black: as Qt Quick Shapes draws it (left) and in
     // vertex colours (right).
@@ -509,8 +510,27 @@ TestCase {
         return n;
     }
 
+    // How two grabs of the same size differ: the pixels with a channel more than `tolerancia`
+    // apart, and the largest difference of a channel.
+    function diferencia(a, b, tolerancia) {
+        let n = 0, mayor = 0;
+        for (let y = 0; y < a.height; ++y) {
+            for (let x = 0; x < a.width; ++x) {
+                const p = a.pixel(x, y), q = b.pixel(x, y);
+                const d = Math.max(Math.abs(p.r - q.r), Math.abs(p.g - q.g), Math.abs(p.b - q.b));
+                if (d > tolerancia)
+                    ++n;
+                mayor = Math.max(mayor, d);
+            }
+        }
+        return { n: n, mayor: mayor };
+    }
+
     // Home and the sidebar keep their still parts in layers, so that a frame under the embers
-    // costs a few textures; the layers are made with the window's second frame, not its first.
+    // costs a few textures; the layers are made with the window's second frame, not its first,
+    // and the picture does not move when they come: text drawn into a layer and text drawn
+    // straight onto the window differ by a few levels at their edges; a layer at a fraction of a pixel
+    // would move its text by up to half a pixel.
     function test_capasTrasPrimerCuadro_data() {
         return [
             // No cover, no game languages: the omega, the platform line, the title, the motto, the
@@ -521,12 +541,19 @@ TestCase {
     }
 
     function test_capasTrasPrimerCuadro(fila) {
+        exigirPantalla();
         const item = crear(fila.componente, fila.propiedades);
         compare(capas(item), 0);
+        const directa = grabImage(item);
         verify(cuadros.esperar(item));
         tryVerify(() => capas(item) === fila.capas, 5000, "layers: " + capas(item));
         wait(50);
         compare(capas(item), fila.capas);
+        // Only the edges of a few glyphs (their coloured fringes; a layer also cuts a fringe
+        // that reaches past its item) differ by more than a few levels.
+        const d = diferencia(directa, grabImage(item), 0.06);
+        verify(d.n <= directa.width * directa.height / 10000, d.n + " pixels more than 6 % apart");
+        verify(d.mayor < 0.3, "largest difference " + d.mayor);
     }
 
     function pixelesEncendidos(imagen, ancho, alto) {
