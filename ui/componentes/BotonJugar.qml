@@ -156,11 +156,12 @@ AbstractButton {
         property color desde
         property color hasta
         property color contorno: "transparent"
+        readonly property var puntos: [Qt.point(0, 0), Qt.point(width - corte, 0), Qt.point(width, corte),
+                                       Qt.point(width, height), Qt.point(0, height)]
 
         PoligonoDegradado {
             anchors.fill: parent
-            puntos: [Qt.point(0, 0), Qt.point(hoja.width - hoja.corte, 0), Qt.point(hoja.width, hoja.corte),
-                     Qt.point(hoja.width, hoja.height), Qt.point(0, hoja.height)]
+            puntos: hoja.puntos
             desde: Qt.point(0, 0)
             hasta: Qt.point(hoja.width, hoja.height)
             paradas: [[0, hoja.desde], [1, hoja.hasta]]
@@ -171,7 +172,7 @@ AbstractButton {
             active: hoja.contorno.a > 0
             source: "ContornoHoja.qml"
             onLoaded: {
-                item.corte = Qt.binding(() => hoja.corte);
+                item.puntos = Qt.binding(() => hoja.puntos);
                 item.color = Qt.binding(() => hoja.contorno);
             }
         }

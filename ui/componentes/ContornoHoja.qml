@@ -1,5 +1,4 @@
-// The Play button blade's outline (the rectangle with its top-right corner cut off), drawn while
-// the game runs; loaded then, with Qt Quick's shapes.
+// The Play button blade's outline, drawn while the game runs; loaded then, with Qt Quick's shapes.
 import QtQuick
 import QtQuick.Shapes
 
@@ -7,7 +6,8 @@ Shape {
     id: contorno
     objectName: "contorno"
 
-    property real corte: 18
+    // The blade's corners, in order; the outline closes at the first.
+    property var puntos: []
     property color color: "transparent"
 
     antialiasing: true
@@ -16,11 +16,6 @@ Shape {
         strokeWidth: 1
         strokeColor: contorno.color
         fillColor: "transparent"
-        startX: 0; startY: 0
-        PathLine { x: contorno.width - contorno.corte; y: 0 }
-        PathLine { x: contorno.width; y: contorno.corte }
-        PathLine { x: contorno.width; y: contorno.height }
-        PathLine { x: 0; y: contorno.height }
-        PathLine { x: 0; y: 0 }
+        PathPolyline { path: contorno.puntos.length > 0 ? contorno.puntos.concat([contorno.puntos[0]]) : [] }
     }
 }
