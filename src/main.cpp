@@ -8,6 +8,7 @@
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
+#include "platform/graphics_warmup.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"
 
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -197,6 +199,13 @@ int main(int argc, char *argv[])
     }
 
     fase("back-ends");
+    // The graphics driver loads on a thread of its own while the window's QML types are read
+    // (below), after the plugins of the modules the window imports, which reading it would load.
+    cargarPluginsQml({QStringLiteral("QtQml.WorkerScript"), QStringLiteral("QtQuick.Window"),
+                      QStringLiteral("QtQuick.Templates"), QStringLiteral("QtQuick.Controls.impl"),
+                      QStringLiteral("QtQuick.Controls.Basic"), QStringLiteral("QtQuick.Layouts"),
+                      QStringLiteral("Qt.labs.settings")});
+    platform::GraphicsWarmup calentamiento;
     Mando mando;
     // Pipeline runs tell the desktop their progress and their end (see avisos_escritorio.h).
     AvisosEscritorio avisos(lanzador.rutaIcono());
@@ -219,7 +228,13 @@ int main(int argc, char *argv[])
     contexto->setContextProperty(QStringLiteral("idiomaCaptura"),
                                  modoCaptura ? qEnvironmentVariable("VELKARN_CAPTURA_IDIOMA") : QString());
 
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml")));
+    const QUrl principal(QStringLiteral("qrc:/qt/qml/Velkarn/Main.qml"));
+    // The window's types, read into the engine meanwhile; the window is made once the driver is in.
+    const QQmlComponent tipos(&engine, principal);
+    fase("types-read");
+    calentamiento.wait();
+    fase("driver-ready");
+    engine.load(principal);
     fase("window-loaded");
 
     if (!engine.rootObjects().isEmpty()) {

@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QLibrary>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -65,4 +69,16 @@ void informarPrimerCuadro(QQuickWindow *ventana)
                      static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), residenteKb());
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
+}
+
+void cargarPluginsQml(const QStringList &modulos)
+{
+    const QString raiz = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    for (const QString &modulo : modulos) {
+        const QDir carpeta(raiz + QLatin1Char('/') + QString(modulo).replace(QLatin1Char('.'), QLatin1Char('/')));
+        for (const QString &archivo : carpeta.entryList(QDir::Files)) {
+            if (QLibrary::isLibrary(archivo))
+                QPluginLoader(carpeta.filePath(archivo)).load();
+        }
+    }
 }

@@ -3,6 +3,8 @@
 // frame has come by then (a window nobody sees draws nothing).
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 class QQuickWindow;
@@ -17,3 +19,10 @@ void trasPrimerCuadro(QQuickWindow *ventana, std::function<void()> accion,
 // memory at that moment, taken on the thread that swapped it, before any work queued behind the
 // frame runs), then quits the application.
 void informarPrimerCuadro(QQuickWindow *ventana);
+
+// Loads now the plugin libraries of the QML modules `modulos` ("QtQuick.Controls.Basic"), which
+// the engine would load when it first reads an import of them; it then finds them loaded (Qt
+// keeps one copy of a library per file). At start, before the graphics warm-up
+// (platform/graphics_warmup.h), so that reading the window's imports meanwhile does not wait for
+// the driver's load.
+void cargarPluginsQml(const QStringList &modulos);

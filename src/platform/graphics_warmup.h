@@ -1,0 +1,35 @@
+// Loading the graphics driver ahead of the window. The window's first OpenGL call loads the
+// driver on the GUI thread, in the middle of making the window: with Mesa that takes 70 to 90 ms,
+// its LLVM above all (software rendering, and AMD's hardware driver). A warm-up started before
+// the window's QML is read loads it on a thread of its own meanwhile, through the application's
+// own X display, so that the window's call finds the driver loaded and the display's GLX state
+// made. It applies on X11 when the scene graph will use OpenGL through GLX; elsewhere nothing is
+// started.
+//
+// Loading a library holds up every other library being loaded meanwhile: load the libraries
+// the GUI thread will need in that time (the window's QML plugins) before starting the warm-up.
+#pragma once
+
+#include <memory>
+
+namespace platform {
+
+class GraphicsWarmup
+{
+public:
+    // Starts the warm-up where it applies. Needs the application object.
+    GraphicsWarmup();
+    // Waits for the warm-up.
+    ~GraphicsWarmup();
+    GraphicsWarmup(const GraphicsWarmup &) = delete;
+    GraphicsWarmup &operator=(const GraphicsWarmup &) = delete;
+
+    // Returns once the driver is loaded; at once when nothing was started.
+    void wait();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace platform
