@@ -70,10 +70,11 @@ Window {
 
     // `conInforme`: a play failed, so the report archive is offered.
     function mostrarError(texto, detalle, conInforme) {
-        dialogoError.texto = texto;
-        dialogoError.detalle = detalle || "";
-        dialogoError.conInforme = !!conInforme;
-        dialogoError.open();
+        const dialogo = dialogoError.hacer();
+        dialogo.texto = texto;
+        dialogo.detalle = detalle || "";
+        dialogo.conInforme = !!conInforme;
+        dialogo.open();
     }
 
     // The keys the player changed in the game's menu, written here.
@@ -127,7 +128,7 @@ Window {
         let entrada = idiomaJuego(ajustes.textoJuego);
         if (!entrada) {
             if (idiomasJuego.length > 1) {
-                preguntaIdioma.open();
+                preguntaIdioma.hacer().open();
                 return;
             }
             entrada = idiomasJuego[0];
@@ -372,7 +373,7 @@ Window {
         jugando: lanzador.jugando
         actualizacion: ventana.actualizacion
         onPaginaElegida: (indice) => ventana.pagina = indice
-        onActualizarPedido: dialogoActualizar.open()
+        onActualizarPedido: dialogoActualizar.hacer().open()
     }
 
     StackLayout {
@@ -663,26 +664,50 @@ Window {
         }
     }
 
-    DialogoError {
+    // The dialogs, each made the first time it opens. The report preview and the broken card's
+    // offer open on the launcher's signals: the first one makes them, and from then on they
+    // follow those signals themselves.
+    DialogoDiferido {
         id: dialogoError
-        objectName: "dialogoError"
+        nombre: "dialogoError"
+        source: "ventana/DialogoError.qml"
     }
 
-    DialogoInforme {
-        objectName: "dialogoInforme"
+    DialogoDiferido {
+        id: dialogoInforme
+        nombre: "dialogoInforme"
+        source: "ventana/DialogoInforme.qml"
+        Connections {
+            target: lanzador
+            enabled: !dialogoInforme.item
+            function onInformeAbierto() { dialogoInforme.hacer().open(); }
+        }
     }
 
-    DialogoTarjeta {
-        objectName: "dialogoTarjeta"
-        onAviso: (texto) => ventana.aviso(texto)
+    DialogoDiferido {
+        id: dialogoTarjeta
+        nombre: "dialogoTarjeta"
+        source: "ventana/DialogoTarjeta.qml"
+        Connections {
+            target: dialogoTarjeta.item
+            function onAviso(texto) { ventana.aviso(texto); }
+        }
+        Connections {
+            target: lanzador
+            enabled: !dialogoTarjeta.item
+            function onTarjetaIlegible(carpeta, copia, elf) { dialogoTarjeta.hacer().ofrecer(carpeta, copia, elf); }
+        }
     }
 
-    DialogoActualizacion {
+    DialogoDiferido {
         id: dialogoActualizar
-        objectName: "dialogoActualizar"
-        oferta: ventana.actualizacion
-        jugando: lanzador.jugando
-        construyendo: installer.running
+        nombre: "dialogoActualizar"
+        source: "ventana/DialogoActualizacion.qml"
+        onLoaded: {
+            item.oferta = Qt.binding(() => ventana.actualizacion);
+            item.jugando = Qt.binding(() => lanzador.jugando);
+            item.construyendo = Qt.binding(() => installer.running);
+        }
     }
 
     // Above every page and dialog: the overlay holds the dialogs, and the ring goes over them.
@@ -721,14 +746,17 @@ Window {
         }
     }
 
-    PreguntaIdioma {
+    DialogoDiferido {
         id: preguntaIdioma
-        objectName: "preguntaIdioma"
-        entradas: ventana.idiomasJuego
-        onElegido: (codigo) => {
-            ajustes.textoJuego = codigo;
-            preguntaIdioma.close();
-            ventana.jugar();
+        nombre: "preguntaIdioma"
+        source: "ventana/PreguntaIdioma.qml"
+        onLoaded: {
+            item.entradas = Qt.binding(() => ventana.idiomasJuego);
+            item.elegido.connect((codigo) => {
+                ajustes.textoJuego = codigo;
+                item.close();
+                ventana.jugar();
+            });
         }
     }
 }

@@ -318,9 +318,6 @@ private slots:
         v.installer()->refreshState();
         ESPERAR(leido.size() >= 1 && v.installer()->languagesState().size() == 1, kEspera);
         QSignalSpy jugadas(v.lanzador(), &Lanzador::jugandoCambiado);
-        QObject *dialogo = v.ventana()->findChild<QObject *>(QStringLiteral("dialogoError"));
-        QVERIFY(dialogo);
-
         clic(buscarVisual(v.ventana()->contentItem(), QStringLiteral("nav0")));
         ESPERAR(v.ventana()->property("pagina").toInt() == 0, 15000);
         QQuickItem *capa = item(QStringLiteral("capaPreparando"));
@@ -343,7 +340,7 @@ private slots:
         QVERIFY(entregadoLoPendiente(v.ventana()));
         QCOMPARE(jugadas.count(), 0);
         QVERIFY(!v.lanzador()->jugando());
-        QVERIFY(!dialogo->property("opened").toBool());
+        QVERIFY(!v.abierto(QStringLiteral("dialogoError")));
         QCOMPARE(checkout->commands().last(), QStringLiteral("deactivate"));
         QVERIFY(!QFileInfo::exists(checkout->path(QStringLiteral("data/mods/hooks"))));
 
@@ -363,10 +360,9 @@ private slots:
         abrir(checkout->root(), QStringLiteral("es"));
         esperarLista(1);
         checkout->setControl({{"export", QJsonObject{{"stdout", "[\"x\"]"}}}});
-        QObject *dialogo = v.ventana()->findChild<QObject *>(QStringLiteral("dialogoError"));
-        QVERIFY(dialogo);
         clic(buscarVisual(pagina(), [](QQuickItem *i) { return i->objectName() == QLatin1String("exportar"); }));
-        ESPERAR2(dialogo->property("opened").toBool(), kEspera, QString::fromUtf8(mostrado()));
+        ESPERAR2(v.abierto(QStringLiteral("dialogoError")), kEspera, QString::fromUtf8(mostrado()));
+        QObject *dialogo = v.ventana()->findChild<QObject *>(QStringLiteral("dialogoError"));
         QCOMPARE(dialogo->property("texto").toString(), QStringLiteral("Error al exportar"));
         QCOMPARE(dialogo->property("detalle").toString(),
                  QStringLiteral("No se pudo leer el resultado de la exportación."));

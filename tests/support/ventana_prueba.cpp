@@ -91,6 +91,18 @@ QQuickItem *VentanaPrueba::dentro(const QString &parte, const QString &nombre) c
     return contenido ? buscarVisual(contenido, nombre) : nullptr;
 }
 
+bool VentanaPrueba::abierto(const QString &nombre) const
+{
+    const QObject *o = objeto(nombre);
+    return o && o->property("opened").toBool();
+}
+
+bool VentanaPrueba::mostrandose(const QString &nombre) const
+{
+    const QObject *o = objeto(nombre);
+    return o && o->property("visible").toBool();
+}
+
 QObject *VentanaPrueba::ajustes() const
 {
     return m_ventana ? qvariant_cast<QObject *>(m_ventana->property("ajustesGuardados")) : nullptr;

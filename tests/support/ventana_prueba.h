@@ -55,6 +55,10 @@ public:
     QQuickItem *item(const QString &nombre) const { return qobject_cast<QQuickItem *>(objeto(nombre)); }
     // An item inside one of the window's parts (a page, a dialog, the sidebar), by object name.
     QQuickItem *dentro(const QString &parte, const QString &nombre) const;
+    // Whether the window's dialog `nombre` is open, or shown at all; the window makes each
+    // dialog the first time it opens, so one never opened is neither.
+    bool abierto(const QString &nombre) const;
+    bool mostrandose(const QString &nombre) const;
     // The player's settings as the window holds them, and one of them.
     QObject *ajustes() const;
     QVariant ajuste(const char *clave) const;

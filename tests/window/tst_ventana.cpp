@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(ajuste("segundosJugados").toInt(), 100 + segundos);
         QCOMPARE(ajuste("ultimaSesion").toInt(), segundos);
         QCOMPARE(estado(), QStringLiteral("Ready to play"));
-        QVERIFY(!objeto("dialogoError")->property("visible").toBool());
+        QVERIFY(!v.mostrandose(QStringLiteral("dialogoError")));
     }
 
     // A crash opens the error dialog with the summary; its export button writes the archive.
@@ -218,8 +218,8 @@ private slots:
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR(fin.size() == 1, 30000);
         QCOMPARE(fin.at(0).at(1).toBool(), true);
+        ESPERAR(v.abierto(QStringLiteral("dialogoError")), 15000);
         QObject *dialogo = objeto("dialogoError");
-        ESPERAR(dialogo->property("opened").toBool(), 15000);
         const QString texto = dialogo->property("texto").toString();
         QVERIFY2(texto.startsWith(QStringLiteral("The game closed unexpectedly (code ")), qPrintable(texto));
         QCOMPARE(dialogo->property("detalle").toString(), fin.at(0).at(3).toString());
@@ -230,10 +230,10 @@ private slots:
         // Export first opens the preview of the archive, on the failed play's session.
         auto *informe = qobject_cast<InformePrevio *>(v.lanzador()->informe());
         QVERIFY(informe);
-        QObject *previo = objeto("dialogoInforme");
-        QVERIFY(previo);
+        QVERIFY(!objeto("dialogoInforme"));
         clic(dentro("dialogoError", "exportar"));
-        ESPERAR(previo->property("opened").toBool() && informe->listo(), 30000);
+        ESPERAR(v.abierto(QStringLiteral("dialogoInforme")) && informe->listo(), 30000);
+        QObject *previo = objeto("dialogoInforme");
         ESPERAR(!dialogo->property("visible").toBool(), 15000);
         const QString carpeta = SessionDiagnostics::latest(v.lanzador()->carpetaDatos() + "/registros");
         QVERIFY(!carpeta.isEmpty());
@@ -293,6 +293,41 @@ private slots:
         ESPERAR(!dialogo->property("opened").toBool(), 15000);
     }
 
+    // The window makes each dialog the first time it opens. The broken card's offer and the
+    // update offer, made on the launcher's signal and on the sidebar's link, get their wiring:
+    // the card's notice reaches the window, the update dialog follows the offer. Later signals
+    // reach the dialog made.
+    void dialogosAlAbrirse()
+    {
+        abrirVentana({QStringLiteral("en")});
+        for (const char *nombre : {"dialogoError", "dialogoInforme", "dialogoTarjeta", "dialogoActualizar", "preguntaIdioma"})
+            QVERIFY2(!objeto(nombre), nombre);
+
+        emit v.lanzador()->tarjetaIlegible(QStringLiteral("/nowhere"), QStringLiteral("20261212-190000"),
+                                           QStringLiteral("SCUS_904.21"));
+        ESPERAR(v.abierto(QStringLiteral("dialogoTarjeta")), 15000);
+        QCOMPARE(objeto("dialogoTarjeta")->property("copia").toString(), QStringLiteral("20261212-190000"));
+        clic(dentro("dialogoTarjeta", "traerCopia"));
+        ESPERAR(!v.mostrandose(QStringLiteral("dialogoTarjeta")), 15000);
+        ESPERAR(objeto("tostada")->property("texto").toString() == QStringLiteral("Could not restore (is the game running?)."),
+                15000);
+        emit v.lanzador()->tarjetaIlegible(QStringLiteral("/nowhere"), QStringLiteral("20261213-100000"),
+                                           QStringLiteral("SCUS_904.21"));
+        ESPERAR(v.abierto(QStringLiteral("dialogoTarjeta")), 15000);
+        QCOMPARE(objeto("dialogoTarjeta")->property("copia").toString(), QStringLiteral("20261213-100000"));
+        clic(dentro("dialogoTarjeta", "ahoraNo"));
+        ESPERAR(!v.mostrandose(QStringLiteral("dialogoTarjeta")), 15000);
+
+        v.ventana()->setProperty("actualizacion", QVariantMap{{QStringLiteral("version"), QStringLiteral("9.9.9")}});
+        clic(dentro("barraLateral", "enlaceActualizar"));
+        ESPERAR(v.abierto(QStringLiteral("dialogoActualizar")), 15000);
+        QObject *dialogo = objeto("dialogoActualizar");
+        QCOMPARE(dialogo->property("oferta").toMap().value(QStringLiteral("version")).toString(), QStringLiteral("9.9.9"));
+        v.ventana()->setProperty("actualizacion", QVariantMap{{QStringLiteral("version"), QStringLiteral("9.9.10")}});
+        QCOMPARE(dialogo->property("oferta").toMap().value(QStringLiteral("version")).toString(), QStringLiteral("9.9.10"));
+        QVERIFY(!objeto("dialogoError"));
+    }
+
     // Two prepared languages and none chosen: Play asks; the answer is stored and played.
     void preguntaIdioma()
     {
@@ -300,17 +335,16 @@ private slots:
         qputenv("FAKE_RUNNER_COMMANDS", "sleep 800\nexit 0");
         QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
-        QObject *pregunta = objeto("preguntaIdioma");
         // The question open (after its opening transition, frames after the click) is the sign
         // that Play has been handled: it asked instead of starting the game.
-        ESPERAR(pregunta->property("opened").toBool(), 15000);
+        ESPERAR(v.abierto(QStringLiteral("preguntaIdioma")), 15000);
         QVERIFY(!v.lanzador()->jugando());
         QCOMPARE(ajuste("textoJuego").toString(), QString());
 
         clic(dentro("preguntaIdioma", "idioma_es"));
         ESPERAR(v.lanzador()->jugando(), 15000);
         QCOMPARE(ajuste("textoJuego").toString(), QStringLiteral("es"));
-        QVERIFY(!pregunta->property("visible").toBool());
+        QVERIFY(!v.mostrandose(QStringLiteral("preguntaIdioma")));
         ESPERAR(fin.size() == 1, 30000);
         // Stored for the next start.
         QSettings almacen;
@@ -372,7 +406,7 @@ private slots:
         clic(jugar);
         QVERIFY(dibujado(v.ventana()));
         QCOMPARE(QDir(registros + QStringLiteral("/sessions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), antes);
-        QVERIFY(!objeto("dialogoError")->property("visible").toBool());
+        QVERIFY(!v.mostrandose(QStringLiteral("dialogoError")));
 
         QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("barraLateral", "cerrarJuego"));
@@ -446,14 +480,14 @@ private slots:
                 .arg(QLatin1String(nombre));
         };
         abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false}});
-        QObject *dialogo = objeto("dialogoError");
 
         // The last lines of a failed game, in the error dialog.
         qputenv("FAKE_RUNNER_COMMANDS", ("print " + imagen("juego") + "\nsleep 300\ncrash SEGV").toUtf8());
         QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR(fin.size() == 1, 30000);
-        ESPERAR(dialogo->property("opened").toBool(), 15000);
+        ESPERAR(v.abierto(QStringLiteral("dialogoError")), 15000);
+        QObject *dialogo = objeto("dialogoError");
         QVERIFY2(dialogo->property("detalle").toString().contains(imagen("juego")), mostrado().constData());
         sinFormato();
         QCOMPARE(conexiones, 0);
@@ -512,11 +546,10 @@ private slots:
         QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR(fin.size() == 1, 30000);
-        QObject *dialogo = objeto("dialogoError");
-        ESPERAR(dialogo->property("opened").toBool(), 15000);
+        ESPERAR(v.abierto(QStringLiteral("dialogoError")), 15000);
         auto *informe = qobject_cast<InformePrevio *>(v.lanzador()->informe());
         clic(dentro("dialogoError", "exportar"));
-        ESPERAR(objeto("dialogoInforme")->property("opened").toBool() && informe->listo(), 30000);
+        ESPERAR(v.abierto(QStringLiteral("dialogoInforme")) && informe->listo(), 30000);
         informe->seleccionar(QStringLiteral("runtime.log"));
         QTest::mouseMove(v.ventana(), QPoint(2, 2));
         QTest::qWait(800);
