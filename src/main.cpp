@@ -232,9 +232,17 @@ int main(int argc, char *argv[])
     // The window's types, read into the engine meanwhile; the window is made once the driver is in.
     const QQmlComponent tipos(&engine, principal);
     fase("types-read");
-    calentamiento.wait();
+    // The warm-up has checked what Qt's GLX integration checks with a throwaway OpenGL context on
+    // this thread when the window is made: that check is skipped then. Only for the window: the
+    // variable is not left for the programs the launcher starts.
+    const bool sinComprobacion = calentamiento.threadedRenderingChecked()
+                                 && !qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK");
     fase("driver-ready");
+    if (sinComprobacion)
+        qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
     engine.load(principal);
+    if (sinComprobacion)
+        qunsetenv("QT_OPENGL_NO_SANITY_CHECK");
     fase("window-loaded");
 
     if (!engine.rootObjects().isEmpty()) {

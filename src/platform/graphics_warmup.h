@@ -26,6 +26,10 @@ public:
 
     // Returns once the driver is loaded; at once when nothing was started.
     void wait();
+    // After the wait: whether the warm-up found the driver fit for rendering on a thread of its
+    // own by the rules Qt's GLX integration checks with a throwaway context when the first window
+    // is made (QT_OPENGL_NO_SANITY_CHECK skips that check). False when it could not tell.
+    bool threadedRenderingChecked();
 
 private:
     struct Private;

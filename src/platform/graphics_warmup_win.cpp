@@ -13,4 +13,9 @@ GraphicsWarmup::~GraphicsWarmup() = default;
 
 void GraphicsWarmup::wait() {}
 
+bool GraphicsWarmup::threadedRenderingChecked()
+{
+    return false;
+}
+
 } // namespace platform

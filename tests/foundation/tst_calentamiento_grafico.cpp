@@ -25,15 +25,29 @@ bool cargada(const QByteArray &nombre)
     });
 }
 
-// Shows a small Qt Quick window and waits for its first frame.
-bool dibujaUnCuadro()
+// Whether one of this process's threads is Qt Quick's render thread.
+bool hiloDeRender()
+{
+    const QStringList hilos = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(hilos.cbegin(), hilos.cend(), [](const QString &hilo) {
+        QFile nombre(QStringLiteral("/proc/self/task/%1/comm").arg(hilo));
+        return nombre.open(QIODevice::ReadOnly) && nombre.readAll().trimmed() == "QSGRenderThread";
+    });
+}
+
+// Shows a small Qt Quick window and waits for its first frame; `hilo`: whether it was drawn on
+// the render thread.
+bool dibujaUnCuadro(bool *hilo = nullptr)
 {
     QQuickView vista;
     vista.setColor(Qt::darkRed);
     vista.resize(120, 80);
     QSignalSpy cuadros(&vista, &QQuickWindow::frameSwapped);
     vista.show();
-    return cuadros.wait(10000) || cuadros.count() > 0;
+    const bool dibujado = cuadros.wait(10000) || cuadros.count() > 0;
+    if (hilo)
+        *hilo = hiloDeRender();
+    return dibujado;
 }
 
 } // namespace
@@ -45,10 +59,10 @@ class CalentamientoGrafico : public QObject
 public:
     static void initMain()
     {
-        // The launcher's own render loop: the render thread makes its GLX calls beside the GUI
-        // thread's.
-        qputenv("QSG_RENDER_LOOP", "threaded");
+        // The launcher's own choice of render loop, which the private display would set.
         startPrivateDisplay();
+        qunsetenv("QSG_RENDER_LOOP");
+        qunsetenv("QT_OPENGL_NO_SANITY_CHECK");
     }
 
 private slots:
@@ -59,7 +73,15 @@ private slots:
         platform::GraphicsWarmup calentamiento;
         calentamiento.wait();
         QVERIFY2(cargada("libGLX_"), "no GLX vendor library (libGLX_mesa, libGLX_nvidia...) after the warm-up");
-        QVERIFY(dibujaUnCuadro());
+        // The private server's GLX is Mesa's, which the warm-up finds fit for the render thread:
+        // the window is made without Qt's own check, as the launcher's is, and renders on the
+        // render thread beside the GUI thread.
+        QVERIFY(calentamiento.threadedRenderingChecked());
+        qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
+        bool hilo = false;
+        QVERIFY(dibujaUnCuadro(&hilo));
+        qunsetenv("QT_OPENGL_NO_SANITY_CHECK");
+        QVERIFY(hilo);
     }
 
     void soltadoEnSeguida()
