@@ -35,16 +35,20 @@ std::vector<float> pesos(int radio)
 std::vector<float> pasada(const std::vector<float> &a, int ancho, int alto, bool horizontal, const std::vector<float> &w)
 {
     const int radio = int(w.size() / 2);
+    const size_t paso = horizontal ? 1 : size_t(ancho);
+    const int largo = horizontal ? ancho : alto;
     std::vector<float> b(a.size(), 0.0f);
     for (int y = 0; y < alto; ++y) {
         for (int x = 0; x < ancho; ++x) {
+            // Only the taps inside the image, in the same order.
+            const int i = horizontal ? x : y;
+            const int desde = std::max(-radio, -i), hasta = std::min(radio, largo - 1 - i);
+            const size_t centro = size_t(y) * size_t(ancho) + size_t(x);
+            const float *fuente = a.data() + centro;
             float s = 0;
-            for (int k = -radio; k <= radio; ++k) {
-                const int xx = horizontal ? x + k : x, yy = horizontal ? y : y + k;
-                if (xx >= 0 && xx < ancho && yy >= 0 && yy < alto)
-                    s += w[size_t(k + radio)] * a[size_t(yy) * size_t(ancho) + size_t(xx)];
-            }
-            b[size_t(y) * size_t(ancho) + size_t(x)] = s;
+            for (int k = desde; k <= hasta; ++k)
+                s += w[size_t(k + radio)] * fuente[std::ptrdiff_t(k) * std::ptrdiff_t(paso)];
+            b[centro] = s;
         }
     }
     return b;
