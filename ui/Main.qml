@@ -338,17 +338,27 @@ Window {
         }
     }
 
-    // Background: a vertical gradient and a crimson glow low on the right, one opaque mesh.
-    FondoVentana {
-        objectName: "fondo"
+    // Background: a vertical gradient and a crimson glow low on the right, one opaque mesh, laid
+    // out over the whole window but drawn only right of the sidebar: the opaque sidebar hides the
+    // rest, and every frame under the embers would shade it again.
+    Item {
         anchors.fill: parent
-        arriba: "#101217"
-        abajo: Tema.fondo
-        centro: Qt.point(0.78, 1.1)
-        radio: 0.9
-        brillo: "#5a1410"
-        brilloMedio: "#22100e"
-        tramo: 0.45
+        anchors.leftMargin: lateral.width
+        clip: true
+
+        FondoVentana {
+            objectName: "fondo"
+            x: -lateral.width
+            width: ventana.width
+            height: parent.height
+            arriba: "#101217"
+            abajo: Tema.fondo
+            centro: Qt.point(0.78, 1.1)
+            radio: 0.9
+            brillo: "#5a1410"
+            brilloMedio: "#22100e"
+            tramo: 0.45
+        }
     }
 
     // Still while minimised, and while the game runs with the launcher behind it: the game
