@@ -133,6 +133,20 @@ int main(int argc, char *argv[])
         qputenv("QT_VIRTUALKEYBOARD_DESKTOP_DISABLE", "1");
     }
 
+    // Qt's GLX integration checks, when the first window is made, whether the driver may render
+    // on a thread of its own, with a throwaway OpenGL context on the GUI thread; the graphics
+    // warm-up answers that for Mesa on a thread of its own (below). The variable that skips Qt's
+    // check is set here, before any thread runs, where the window will draw through GLX: setting
+    // a variable while other threads read the environment is not safe. It is taken back when the
+    // warm-up cannot answer, before the window, and otherwise once the window is made, so the
+    // programs the launcher starts never see it; being the last one set, taking it back only
+    // clears the environment's last entry.
+    bool sinComprobacionGlx = !pide(argc, argv, "--inspect-installation") && !pide(argc, argv, "--identify-discs")
+                              && platform::GraphicsWarmup::windowUsesGlx()
+                              && !qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK");
+    if (sinComprobacionGlx)
+        qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
+
     QGuiApplication app(argc, argv);
     ajustarRitmoCuadros();
     // Start-up measurement (bench/arranque): the time each phase before the first frame took.
@@ -232,16 +246,13 @@ int main(int argc, char *argv[])
     // The window's types, read into the engine meanwhile; the window is made once the driver is in.
     const QQmlComponent tipos(&engine, principal);
     fase("types-read");
-    // The warm-up has checked what Qt's GLX integration checks with a throwaway OpenGL context on
-    // this thread when the window is made: that check is skipped then. Only for the window: the
-    // variable is not left for the programs the launcher starts.
-    const bool sinComprobacion = calentamiento.threadedRenderingChecked()
-                                 && !qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK");
+    if (sinComprobacionGlx && !calentamiento.threadedRenderingChecked()) {
+        qunsetenv("QT_OPENGL_NO_SANITY_CHECK");
+        sinComprobacionGlx = false;
+    }
     fase("driver-ready");
-    if (sinComprobacion)
-        qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
     engine.load(principal);
-    if (sinComprobacion)
+    if (sinComprobacionGlx)
         qunsetenv("QT_OPENGL_NO_SANITY_CHECK");
     fase("window-loaded");
 

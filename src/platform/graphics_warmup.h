@@ -17,6 +17,11 @@ namespace platform {
 class GraphicsWarmup
 {
 public:
+    // Before the application object: whether the environment makes Qt's windows draw on X11
+    // through GLX (the platform named xcb, or none named on a desktop with an X display and no
+    // Wayland one; no other OpenGL integration asked for). False when unsure.
+    static bool windowUsesGlx();
+
     // Starts the warm-up where it applies. Needs the application object.
     GraphicsWarmup();
     // Waits for the warm-up.

@@ -60,6 +60,16 @@ bool threadedRenderingPasses(Display *display, int screen)
 
 } // namespace
 
+bool GraphicsWarmup::windowUsesGlx()
+{
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    const bool x11 = platformName.isEmpty()
+                         ? qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")
+                         : platformName == "xcb" || platformName.startsWith("xcb:");
+    const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
+    return x11 && (integration.isEmpty() || integration == "xcb_glx");
+}
+
 GraphicsWarmup::GraphicsWarmup() : d(std::make_unique<Private>())
 {
     Display *display = glxDisplay();

@@ -7,6 +7,11 @@ struct GraphicsWarmup::Private
 {
 };
 
+bool GraphicsWarmup::windowUsesGlx()
+{
+    return false;
+}
+
 GraphicsWarmup::GraphicsWarmup() : d(std::make_unique<Private>()) {}
 
 GraphicsWarmup::~GraphicsWarmup() = default;

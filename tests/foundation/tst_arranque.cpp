@@ -211,9 +211,24 @@ private slots:
         QProcessEnvironment e = entorno();
         e.insert("VELKARN_CAPTURA", foto);
         e.insert("VELKARN_CAPTURA_ALTO", alto);
+        // The Python probe after the first frame finds a stand-in interpreter that writes down
+        // the environment it was given: what the launcher set for its own window stays there.
+        const QString entornoHijo = salida.path() + "/entorno.txt";
+        QFile interprete(salida.path() + "/python3");
+        QVERIFY(interprete.open(QIODevice::WriteOnly));
+        interprete.write(QStringLiteral("#!/bin/sh\nenv > '%1'\nexit 0\n").arg(entornoHijo).toUtf8());
+        interprete.close();
+        QVERIFY(interprete.setPermissions(interprete.permissions() | QFileDevice::ExeOwner));
+        e.insert("PATH", salida.path() + ":" + e.value("PATH"));
+        e.remove("QT_OPENGL_NO_SANITY_CHECK");
         const Resultado r = ejecutar(programa, argumentos, e);
         QCOMPARE(r.codigo, 0);
         QVERIFY2(r.ms >= 2900, "the picture is taken after three seconds");
+        QFile visto(entornoHijo);
+        QVERIFY2(visto.open(QIODevice::ReadOnly), "the Python probe did not run");
+        const QByteArray lineas = visto.readAll();
+        QVERIFY(lineas.contains("VELKARN_CAPTURA="));
+        QVERIFY2(!lineas.contains("QT_OPENGL_NO_SANITY_CHECK"), lineas.constData());
 
         const QImage imagen(foto);
         QVERIFY(!imagen.isNull());

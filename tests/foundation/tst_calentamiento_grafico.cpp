@@ -84,6 +84,55 @@ private slots:
         QVERIFY(hilo);
     }
 
+    // Which environments make the launcher's window draw through GLX, read before the
+    // application object exists.
+    void ventanaConGlx_data()
+    {
+        QTest::addColumn<QByteArray>("plataforma");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("x11");
+        QTest::addColumn<QByteArray>("integracion");
+        QTest::addColumn<bool>("glx");
+        QTest::newRow("xcb named") << QByteArray("xcb") << QByteArray("wayland-0") << QByteArray(":1") << QByteArray() << true;
+        QTest::newRow("xcb with its display") << QByteArray("xcb:display=:2") << QByteArray() << QByteArray() << QByteArray() << true;
+        QTest::newRow("xcb, GLX named") << QByteArray("xcb") << QByteArray() << QByteArray(":1") << QByteArray("xcb_glx") << true;
+        QTest::newRow("xcb, EGL named") << QByteArray("xcb") << QByteArray() << QByteArray(":1") << QByteArray("xcb_egl") << false;
+        QTest::newRow("none named, X11 desktop") << QByteArray() << QByteArray() << QByteArray(":1") << QByteArray() << true;
+        QTest::newRow("none named, Wayland desktop") << QByteArray() << QByteArray("wayland-0") << QByteArray(":1") << QByteArray() << false;
+        QTest::newRow("none named, no display") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << false;
+        QTest::newRow("wayland named") << QByteArray("wayland") << QByteArray() << QByteArray(":1") << QByteArray() << false;
+        QTest::newRow("a list") << QByteArray("wayland;xcb") << QByteArray() << QByteArray(":1") << QByteArray() << false;
+        QTest::newRow("offscreen") << QByteArray("offscreen") << QByteArray() << QByteArray(":1") << QByteArray() << false;
+    }
+
+    void ventanaConGlx()
+    {
+        QFETCH(QByteArray, plataforma);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, x11);
+        QFETCH(QByteArray, integracion);
+        QFETCH(bool, glx);
+        const QList<QByteArray> nombres{"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "QT_XCB_GL_INTEGRATION"};
+        const QList<QByteArray> valores{plataforma, wayland, x11, integracion};
+        QList<QByteArray> antes;
+        for (const QByteArray &nombre : nombres)
+            antes << qgetenv(nombre.constData());
+        for (int i = 0; i < nombres.size(); ++i) {
+            if (valores[i].isEmpty())
+                qunsetenv(nombres[i].constData());
+            else
+                qputenv(nombres[i].constData(), valores[i]);
+        }
+        const bool visto = platform::GraphicsWarmup::windowUsesGlx();
+        for (int i = 0; i < nombres.size(); ++i) {
+            if (antes[i].isEmpty())
+                qunsetenv(nombres[i].constData());
+            else
+                qputenv(nombres[i].constData(), antes[i]);
+        }
+        QCOMPARE(visto, glx);
+    }
+
     void soltadoEnSeguida()
     {
         for (int i = 0; i < 3; ++i)
