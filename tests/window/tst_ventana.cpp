@@ -303,20 +303,22 @@ private slots:
         for (const char *nombre : {"dialogoError", "dialogoInforme", "dialogoTarjeta", "dialogoActualizar", "preguntaIdioma"})
             QVERIFY2(!objeto(nombre), nombre);
 
-        emit v.lanzador()->tarjetaIlegible(QStringLiteral("/nowhere"), QStringLiteral("20261212-190000"),
-                                           QStringLiteral("SCUS_904.21"));
-        ESPERAR(v.abierto(QStringLiteral("dialogoTarjeta")), 15000);
-        QCOMPARE(objeto("dialogoTarjeta")->property("copia").toString(), QStringLiteral("20261212-190000"));
-        clic(dentro("dialogoTarjeta", "traerCopia"));
-        ESPERAR(!v.mostrandose(QStringLiteral("dialogoTarjeta")), 15000);
+        // The launcher offers `copia`; the offer is answered with the button `boton`.
+        const auto ofrecer = [this](const QString &copia, const char *boton) {
+            emit v.lanzador()->tarjetaIlegible(QStringLiteral("/nowhere"), copia, QStringLiteral("SCUS_904.21"));
+            ESPERAR(v.abierto(QStringLiteral("dialogoTarjeta")), 15000);
+            QCOMPARE(objeto("dialogoTarjeta")->property("copia").toString(), copia);
+            clic(dentro("dialogoTarjeta", boton));
+            ESPERAR(!v.mostrandose(QStringLiteral("dialogoTarjeta")), 15000);
+        };
+        ofrecer(QStringLiteral("20261212-190000"), "traerCopia");
+        if (QTest::currentTestFailed())
+            return;
         ESPERAR(objeto("tostada")->property("texto").toString() == QStringLiteral("Could not restore (is the game running?)."),
                 15000);
-        emit v.lanzador()->tarjetaIlegible(QStringLiteral("/nowhere"), QStringLiteral("20261213-100000"),
-                                           QStringLiteral("SCUS_904.21"));
-        ESPERAR(v.abierto(QStringLiteral("dialogoTarjeta")), 15000);
-        QCOMPARE(objeto("dialogoTarjeta")->property("copia").toString(), QStringLiteral("20261213-100000"));
-        clic(dentro("dialogoTarjeta", "ahoraNo"));
-        ESPERAR(!v.mostrandose(QStringLiteral("dialogoTarjeta")), 15000);
+        ofrecer(QStringLiteral("20261213-100000"), "ahoraNo");
+        if (QTest::currentTestFailed())
+            return;
 
         v.ventana()->setProperty("actualizacion", QVariantMap{{QStringLiteral("version"), QStringLiteral("9.9.9")}});
         clic(dentro("barraLateral", "enlaceActualizar"));
