@@ -246,6 +246,7 @@ int main(int argc, char *argv[])
     // The window's types, read into the engine meanwhile; the window is made once the driver is in.
     const QQmlComponent tipos(&engine, principal);
     fase("types-read");
+    calentamiento.wait();
     if (sinComprobacionGlx && !calentamiento.threadedRenderingChecked()) {
         qunsetenv("QT_OPENGL_NO_SANITY_CHECK");
         sinComprobacionGlx = false;
