@@ -5,6 +5,7 @@
 #include "installer_backend.h"
 #include "primer_cuadro.h"
 #include "ritmo_cuadros.h"
+#include "superficie_ventana.h"
 #include "lanzador.h"
 #include "mando.h"
 #include "mods_model.h"
@@ -226,6 +227,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ventanaSinProfundidad(engine);
     QQmlContext *contexto = engine.rootContext();
     contexto->setContextProperty(QStringLiteral("lanzador"), &lanzador);
     contexto->setContextProperty(QStringLiteral("installer"), &installer);

@@ -8,9 +8,10 @@
 //                                  the same embers over the launcher's background (FondoVentana)
 //                                  alone: what any picture behind the embers costs at the least.
 // Both take the launcher's frame rate (ritmo_cuadros.h), so that the idle baseline draws as many
-// frames a second as the launcher does.
+// frames a second as the launcher does, and its surface (superficie_ventana.h).
 #include "primer_cuadro.h"
 #include "ritmo_cuadros.h"
+#include "superficie_ventana.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (ascuas) {
+        // The embers as the launcher's window draws them: on its surface.
+        ventanaSinProfundidad(engine);
         engine.loadData(QByteArray("import QtQuick\nimport Velkarn\n"
                                    "Window { width: 1280; height: 760; visible: true; color: \"#0b0c0f\"\n"
                                    "  flags: Qt.FramelessWindowHint\n")

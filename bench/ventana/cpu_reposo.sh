@@ -4,10 +4,11 @@
 # (default 30), measured in the same run; then the embers over the window's background alone
 # (--ascuas --fondo: under a software renderer every pixel behind the embers is drawn again each
 # frame, so no picture costs less), and the launcher with the background animation switched off. Run it inside xvfb-run (software rendering: LIBGL_ALWAYS_SOFTWARE=1).
-# Both windows draw at the same pace: the launcher's frame timing (src/ritmo_cuadros.h), which the
-# baseline takes too; the script prints the frames a second each reached. It also prints the
-# median time the scene graph took for one frame (its render loop's own timing) for both: the
-# cost of one idle frame, whatever the frame rate.
+# Both windows draw at the same pace, the launcher's frame timing (src/ritmo_cuadros.h), and on the
+# same surface, without depth and stencil buffers (src/superficie_ventana.h): the baseline takes
+# both; the script prints the frames a second each reached. It also prints the median time the
+# scene graph took for one frame (its render loop's own timing) for both: the cost of one idle
+# frame, whatever the frame rate.
 # Usage: cpu_reposo.sh <bin-dir> [seconds]
 set -euo pipefail
 bin="$(cd "$1" && pwd)"; segundos="${2:-30}"

@@ -1,12 +1,14 @@
 // The start's graphics warm-up on a private X server (GLX through glvnd, as on the machines the
 // tests run on): the driver comes loaded and a window draws after it, with the launcher's
-// threaded render loop; a warm-up dropped at once is waited for. And the QML plugins loaded
-// ahead of the engine.
+// threaded render loop; a warm-up dropped at once is waited for. The QML plugins loaded
+// ahead of the engine, and the window's surface without depth and stencil buffers.
 #include "platform/graphics_warmup.h"
 #include "primer_cuadro.h"
 #include "private_display.h"
+#include "superficie_ventana.h"
 
 #include <QFile>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
@@ -145,6 +147,37 @@ private slots:
         QVERIFY(!cargada("libqmlsettingsplugin"));
         cargarPluginsQml({QStringLiteral("Qt.labs.settings"), QStringLiteral("No.Such.Module")});
         QVERIFY(cargada("libqmlsettingsplugin"));
+    }
+
+    // The window drawn without depth and stencil buffers is the same picture: two opaque
+    // rectangles overlap, the later one in front, and a half-transparent one over both. A
+    // renderer still drawing opaque items front to back for a depth buffer the surface lacks
+    // would put the first rectangle in front. Last: the default surface format stays changed.
+    void sinProfundidad()
+    {
+        QQmlApplicationEngine motor;
+        ventanaSinProfundidad(motor);
+        motor.loadData("import QtQuick\n"
+                       "Window { width: 160; height: 100; visible: true; color: \"black\"\n"
+                       "  Rectangle { width: 100; height: 100; color: \"red\" }\n"
+                       "  Rectangle { x: 60; width: 100; height: 100; color: \"lime\" }\n"
+                       "  Rectangle { x: 40; width: 40; height: 50; color: \"#800000ff\" }\n"
+                       "}\n");
+        auto *ventana = qobject_cast<QQuickWindow *>(motor.rootObjects().value(0));
+        QVERIFY(ventana);
+        QSignalSpy cuadros(ventana, &QQuickWindow::frameSwapped);
+        QVERIFY(cuadros.wait(10000) || cuadros.count() > 0);
+        QCOMPARE(ventana->format().depthBufferSize(), 0);
+        QCOMPARE(ventana->format().stencilBufferSize(), 0);
+        const QImage imagen = ventana->grabWindow();
+        QCOMPARE(imagen.pixelColor(30, 80), QColor(Qt::red));
+        QCOMPARE(imagen.pixelColor(90, 80), QColor(Qt::green));
+        QCOMPARE(imagen.pixelColor(150, 80), QColor(Qt::green));
+        // Blue at half over red and over green, blended.
+        const QColor sobreRojo = imagen.pixelColor(50, 20);
+        const QColor sobreVerde = imagen.pixelColor(70, 20);
+        QVERIFY2(sobreRojo.red() > 100 && sobreRojo.blue() > 100 && sobreRojo.green() < 20, qPrintable(sobreRojo.name()));
+        QVERIFY2(sobreVerde.green() > 100 && sobreVerde.blue() > 100 && sobreVerde.red() < 20, qPrintable(sobreVerde.name()));
     }
 };
 
