@@ -8,7 +8,9 @@
 namespace {
 
 // The X servers started, each ended when the test program exits, whether or not the test
-// stopped its own: one left running outlives the program, orphaned.
+// stopped its own: one left running outlives the program, orphaned. Asked to end first, so that
+// each removes its lock file and sockets, which the next server started with -displayfd would
+// otherwise find behind it; killed only if it does not.
 std::vector<QProcess *> &servidores()
 {
     static std::vector<QProcess *> lista;
@@ -19,6 +21,10 @@ void pararServidores()
 {
     for (QProcess *servidor : servidores()) {
         if (servidor->state() != QProcess::NotRunning)
+            servidor->terminate();
+    }
+    for (QProcess *servidor : servidores()) {
+        if (servidor->state() != QProcess::NotRunning && !servidor->waitForFinished(3000))
             servidor->kill();
     }
 }
