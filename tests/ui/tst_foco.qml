@@ -308,4 +308,28 @@ TestCase {
         compare(aceptado.count, 1, "Enter on Delete confirms");
         tryCompare(dialogo, "visible", false);
     }
+
+    // A focused summary card keeps the focus while what it shows changes (the window's size, the
+    // play time): the cards stay the same items and their texts follow the settings.
+    function test_tarjetaConservaElFoco() {
+        Tema.idioma = "en";
+        const pagina = crear({ fabrica: cInicio, ajustes: "ajustes",
+                               valores: { modoPantalla: "ventana", ancho: 1280, alto: 720, segundosJugados: 0 },
+                               luego: { pantalla: prueba.pantalla, listo: true } });
+        const imagen = findChild(pagina, "tarjeta2");
+        const tiempo = findChild(pagina, "tarjeta4");
+        verify(imagen && tiempo, "the cards are made");
+        imagen.forceActiveFocus(Qt.TabFocusReason);
+        compare(ventana().activeFocusItem, imagen);
+        compare(findChild(tiempo, "valor").text, "\u2014");
+
+        pagina.ajustes.ancho = 1600;
+        pagina.ajustes.alto = 900;
+        pagina.ajustes.segundosJugados = 5400;
+        const detalle = findChild(imagen, "detalle").text;
+        verify(detalle.indexOf("1600\u00D7900") === 0, detalle);
+        compare(findChild(tiempo, "valor").text, Tema.duracion(5400));
+        compare(findChild(pagina, "tarjeta2"), imagen, "the card is the same item");
+        compare(ventana().activeFocusItem, imagen, "the focused card keeps the focus");
+    }
 }

@@ -333,14 +333,18 @@ Item {
             spacing: 12
             layer.enabled: primerCuadro.pasado
 
+            // The cards are made once; a change of what one shows updates its texts. (A model
+            // of the cards' contents would make all four again at each change, and the stored
+            // settings arrive after the first binding.)
             Repeater {
-                model: inicio.tarjetas()
+                model: inicio.ajustes ? 4 : 0
                 delegate: Rectangle {
                     id: tarjeta
-                    required property var modelData
-                    readonly property bool lleva: modelData.pagina >= 0
+                    required property int index
+                    readonly property var datos: inicio.tarjeta(index + 1)
+                    readonly property bool lleva: datos.pagina >= 0
                     readonly property bool encima: zonaTarjeta.containsMouse && lleva
-                    objectName: "tarjeta" + modelData.n
+                    objectName: "tarjeta" + (index + 1)
                     width: (filaTarjetas.width - 3 * filaTarjetas.spacing) / 4
                     height: 84
                     radius: 10
@@ -348,7 +352,7 @@ Item {
                     border.color: encima ? Tema.bordeClaro : Tema.borde
 
                     activeFocusOnTab: lleva
-                    Keys.onSpacePressed: inicio.paginaPedida(tarjeta.modelData.pagina)
+                    Keys.onSpacePressed: inicio.paginaPedida(tarjeta.datos.pagina)
 
                     Behavior on color { ColorAnimation { duration: 120 } }
 
@@ -359,7 +363,7 @@ Item {
                         spacing: 2
                         Text {
                             Layout.fillWidth: true
-                            text: Tema.t(tarjeta.modelData.titulo).toLocaleUpperCase(Qt.locale(Tema.idioma))
+                            text: Tema.t(tarjeta.datos.titulo).toLocaleUpperCase(Qt.locale(Tema.idioma))
                             color: Tema.textoTenue
                             font.pixelSize: 11
                             font.bold: true
@@ -371,7 +375,7 @@ Item {
                         Text {
                             objectName: "valor"
                             Layout.fillWidth: true
-                            text: tarjeta.modelData.valor
+                            text: tarjeta.datos.valor
                             textFormat: Text.PlainText
                             color: "white"
                             font.pixelSize: 20
@@ -384,7 +388,7 @@ Item {
                         Text {
                             objectName: "detalle"
                             Layout.fillWidth: true
-                            text: tarjeta.modelData.detalle
+                            text: tarjeta.datos.detalle
                             textFormat: Text.PlainText
                             color: Tema.textoSuave
                             font.pixelSize: 12
@@ -399,34 +403,35 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: tarjeta.lleva ? Qt.PointingHandCursor : Qt.ArrowCursor
-                        onClicked: if (tarjeta.lleva) inicio.paginaPedida(tarjeta.modelData.pagina)
+                        onClicked: if (tarjeta.lleva) inicio.paginaPedida(tarjeta.datos.pagina)
                     }
                 }
             }
         }
     }
 
-    // The four summary cards: title key, value, detail and the page each leads to.
-    function tarjetas() {
+    // Summary card `n` (1 to 4): its title key, value, detail and the page it leads to (-1: none).
+    // Each card reads only what it shows.
+    function tarjeta(n) {
         const s = inicio.ajustes;
-        if (!s)
-            return [];
-        const modo = s.modoPantalla;
-        const medida = modo === "ventana" ? s.ancho + "\u00D7" + s.alto
-            : (inicio.pantalla.ancho || 0) + "\u00D7" + (inicio.pantalla.alto || 0);
-        const segundos = s.segundosJugados;
-        return [
-            { n: 1, titulo: "cardPerfil", valor: Tema.t(Juego.perfilActual(s)),
-              detalle: Juego.textoEscala(inicio.escala), pagina: 2 },
-            { n: 2, titulo: "cardImagen",
-              valor: Tema.t(modo === "sin_bordes" ? "sinBordes" : modo === "completa" ? "completa" : "ventana"),
-              detalle: medida + " \u00B7 " + s.aspecto, pagina: 2 },
-            { n: 3, titulo: "cardControles",
-              valor: mando.conectado ? Tema.t("cardMando") : Tema.t("cardTeclado"),
-              detalle: mando.conectado ? mando.nombre : Tema.t("cardTecladoDet"), pagina: 4 },
-            { n: 4, titulo: "cardTiempo", valor: segundos > 0 ? Tema.duracion(segundos) : "\u2014",
-              detalle: s.ultimaSesion > 0 ? Tema.tf("ultimaSesion", Tema.duracion(s.ultimaSesion)) : Tema.t("sinJugar"),
-              pagina: -1 }
-        ];
+        if (n === 1)
+            return { titulo: "cardPerfil", valor: s ? Tema.t(Juego.perfilActual(s)) : "",
+                     detalle: Juego.textoEscala(inicio.escala), pagina: 2 };
+        if (n === 2) {
+            const modo = s ? s.modoPantalla : "";
+            const medida = modo === "ventana" ? s.ancho + "\u00D7" + s.alto
+                : (inicio.pantalla.ancho || 0) + "\u00D7" + (inicio.pantalla.alto || 0);
+            return { titulo: "cardImagen",
+                     valor: Tema.t(modo === "sin_bordes" ? "sinBordes" : modo === "completa" ? "completa" : "ventana"),
+                     detalle: medida + " \u00B7 " + (s ? s.aspecto : ""), pagina: 2 };
+        }
+        if (n === 3)
+            return { titulo: "cardControles",
+                     valor: mando.conectado ? Tema.t("cardMando") : Tema.t("cardTeclado"),
+                     detalle: mando.conectado ? mando.nombre : Tema.t("cardTecladoDet"), pagina: 4 };
+        const segundos = s ? s.segundosJugados : 0;
+        return { titulo: "cardTiempo", valor: segundos > 0 ? Tema.duracion(segundos) : "\u2014",
+                 detalle: s && s.ultimaSesion > 0 ? Tema.tf("ultimaSesion", Tema.duracion(s.ultimaSesion)) : Tema.t("sinJugar"),
+                 pagina: -1 };
     }
 }
