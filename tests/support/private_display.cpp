@@ -1,9 +1,16 @@
 #include "private_display.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +34,28 @@ void pararServidores()
         if (servidor->state() != QProcess::NotRunning && !servidor->waitForFinished(3000))
             servidor->kill();
     }
+}
+
+// Whether X display `numero` takes a connection on its local socket, abstract (the one a client
+// on Linux tries first) or in /tmp/.X11-unix.
+bool acepta(const QByteArray &numero)
+{
+    const QByteArray ruta = "/tmp/.X11-unix/X" + numero;
+    for (const bool abstracto : {true, false}) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return false;
+        sockaddr_un direccion{};
+        direccion.sun_family = AF_UNIX;
+        const int desde = abstracto ? 1 : 0;
+        std::memcpy(direccion.sun_path + desde, ruta.constData(), size_t(ruta.size()));
+        const auto largo = socklen_t(offsetof(sockaddr_un, sun_path) + desde + ruta.size());
+        const bool conectado = ::connect(s, reinterpret_cast<sockaddr *>(&direccion), largo) == 0;
+        ::close(s);
+        if (conectado)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -59,7 +88,17 @@ PrivateDisplay startPrivateDisplay()
         number = number.trimmed();
     }
     if (number.isEmpty())
-        qFatal("Xvfb could not be started");
+        qFatal("Xvfb could not be started: %s", display.xServer->readAllStandardError().constData());
+    // The number is written once the server listens; a server that has ended since, or does not
+    // listen where clients look, would fail every window of the test with "could not connect".
+    const QDeadlineTimer plazo(10000);
+    while (!acepta(number)) {
+        if (display.xServer->state() == QProcess::NotRunning || plazo.hasExpired())
+            qFatal("Xvfb on :%s takes no connection (%s): %s", number.constData(),
+                   display.xServer->state() == QProcess::NotRunning ? "ended" : "running",
+                   display.xServer->readAllStandardError().constData());
+        QThread::msleep(20);
+    }
     if (servidores().empty())
         std::atexit(pararServidores);
     servidores().push_back(display.xServer);
