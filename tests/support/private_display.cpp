@@ -5,19 +5,18 @@
 #include <QtGlobal>
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 namespace {
 
 // The X servers started, each ended when the test program exits, whether or not the test
 // stopped its own: one left running outlives the program, orphaned. Asked to end first, so that
-// each removes its lock file and sockets, which the next server started with -displayfd would
-// otherwise find behind it; killed only if it does not.
+// each removes its sockets, which would otherwise stay in /tmp/.X11-unix; killed only if it does
+// not.
 std::vector<QProcess *> &servidores()
 {
     static std::vector<QProcess *> lista;
@@ -36,26 +35,14 @@ void pararServidores()
     }
 }
 
-// Whether X display `numero` takes a connection on its local socket, abstract (the one a client
-// on Linux tries first) or in /tmp/.X11-unix.
+// Whether X display `numero` completes a client's connection: the setup exchange, as a window
+// of the test will do it.
 bool acepta(const QByteArray &numero)
 {
-    const QByteArray ruta = "/tmp/.X11-unix/X" + numero;
-    for (const bool abstracto : {true, false}) {
-        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (s < 0)
-            return false;
-        sockaddr_un direccion{};
-        direccion.sun_family = AF_UNIX;
-        const int desde = abstracto ? 1 : 0;
-        std::memcpy(direccion.sun_path + desde, ruta.constData(), size_t(ruta.size()));
-        const auto largo = socklen_t(offsetof(sockaddr_un, sun_path) + desde + ruta.size());
-        const bool conectado = ::connect(s, reinterpret_cast<sockaddr *>(&direccion), largo) == 0;
-        ::close(s);
-        if (conectado)
-            return true;
-    }
-    return false;
+    xcb_connection_t *conexion = xcb_connect((":" + numero).constData(), nullptr);
+    const bool aceptada = xcb_connection_has_error(conexion) == 0;
+    xcb_disconnect(conexion);
+    return aceptada;
 }
 
 } // namespace
@@ -77,6 +64,9 @@ PrivateDisplay startPrivateDisplay()
 
     display.xServer = new QProcess;
     display.xServer->setProcessChannelMode(QProcess::SeparateChannels);
+    // Ended with the test program even where its exit handlers do not run (an abort, a crash):
+    // a server left behind would hold its display for good.
+    display.xServer->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     display.xServer->start(QStringLiteral("Xvfb"),
                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
@@ -89,8 +79,9 @@ PrivateDisplay startPrivateDisplay()
     }
     if (number.isEmpty())
         qFatal("Xvfb could not be started: %s", display.xServer->readAllStandardError().constData());
-    // The number is written once the server listens; a server that has ended since, or does not
-    // listen where clients look, would fail every window of the test with "could not connect".
+    // The number is written once the server listens, but a window test has failed in its set-up
+    // with "could not connect" to it: it is used once a client's connection completes, or the
+    // test stops saying whether the server has ended, with its error output.
     const QDeadlineTimer plazo(10000);
     while (!acepta(number)) {
         if (display.xServer->state() == QProcess::NotRunning || plazo.hasExpired())
