@@ -67,10 +67,13 @@ PrivateDisplay startPrivateDisplay()
     // Ended with the test program even where its exit handlers do not run (an abort, a crash):
     // a server left behind would hold its display for good.
     display.xServer->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // -noreset: by default an X server starts over when its last client leaves, and a client
+    // that connects meanwhile fails ("could not connect to display"), as a test's window did
+    // after a short-lived xdotool or the connection checked below.
     display.xServer->start(QStringLiteral("Xvfb"),
                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QByteArray number;
     if (display.xServer->waitForStarted(5000)) {
         while (!number.contains('\n') && display.xServer->waitForReadyRead(10000))
@@ -79,9 +82,8 @@ PrivateDisplay startPrivateDisplay()
     }
     if (number.isEmpty())
         qFatal("Xvfb could not be started: %s", display.xServer->readAllStandardError().constData());
-    // The number is written once the server listens, but a window test has failed in its set-up
-    // with "could not connect" to it: it is used once a client's connection completes, or the
-    // test stops saying whether the server has ended, with its error output.
+    // Used once a client's connection completes, or the test stops saying whether the server has
+    // ended, with its error output.
     const QDeadlineTimer plazo(10000);
     while (!acepta(number)) {
         if (display.xServer->state() == QProcess::NotRunning || plazo.hasExpired())

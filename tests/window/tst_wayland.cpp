@@ -103,7 +103,8 @@ private slots:
         // here (no X11 back-end, a broken install), the test is skipped and says why.
         QVERIFY2(!QStandardPaths::findExecutable("weston").isEmpty(), "weston is not installed (scripts/setup.sh)");
 
-        xServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        // -noreset: weston is the server's one client; one connecting as another leaves would fail.
+        xServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"});
         QByteArray numero;
         if (xServer.waitForStarted(5000))
             while (!numero.contains('\n') && xServer.waitForReadyRead(10000))
