@@ -1,5 +1,5 @@
-// Every writer a player depends on, on a disk that fails it: a restore, a save copy, a session
-// persist, an export and the runner's boot snapshot each leave what they would have changed
+// Every writer a player depends on, on a disk that fails it: the durable writer itself, a
+// restore, a save copy, a session persist, an export and the runner's boot snapshot each leave what they would have changed
 // exactly as it was and report the failure, whether the disk is full or its sync fails (EIO);
 // kal-session whose disk fills during the play keeps the previous session.json and exits with
 // the "not recorded" code, which the launcher reports. The program runs in a user and mount
@@ -13,6 +13,7 @@
 #include "sincronizacion_fallida.h"
 #include "platform/files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -34,18 +35,26 @@ QByteArray leer(const QString &ruta)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// What a writer may change at `ruta`: the file's bytes, or every file below the folder by its
-// relative name (a new copy folder, a fingerprint list, a partial archive all show).
+// A file's content as its size and SHA-256, short enough for a failure's message.
+QByteArray huella(const QString &ruta)
+{
+    const QByteArray bytes = leer(ruta);
+    return QByteArray::number(bytes.size()) + " bytes, sha256 "
+        + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// What a writer may change at `ruta`: the file's content, or that of every file below the folder
+// by its relative name (a new copy folder, a fingerprint list, a partial archive all show).
 QMap<QString, QByteArray> contenido(const QString &ruta)
 {
     if (!QFileInfo(ruta).isDir())
-        return {{QString(), leer(ruta)}};
+        return {{QString(), huella(ruta)}};
     QMap<QString, QByteArray> archivos;
     QDirIterator it(ruta, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString nombre = it.next();
-        archivos.insert(QDir(ruta).relativeFilePath(nombre), it.fileInfo().isDir() ? QByteArray("<folder>") : leer(nombre));
+        archivos.insert(QDir(ruta).relativeFilePath(nombre), it.fileInfo().isDir() ? QByteArray("folder") : huella(nombre));
     }
     return archivos;
 }
@@ -214,7 +223,7 @@ private slots:
         for (const QString &resto : restos)
             QVERIFY2(!resto.contains(QRegularExpression("\\.[A-Za-z0-9]{6}$")),
                      qPrintable("leftover temporary " + resto));
-        // With room again the same write succeeds.
+        // With room again, or a sync that works, the same write succeeds.
         QVERIFY(escribirAhora());
     }
 
