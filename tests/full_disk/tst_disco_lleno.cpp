@@ -1,15 +1,21 @@
-// Every writer a player depends on, on a disk that is full: a restore, a save copy, a session
-// persist, an export and the runner's boot snapshot each leave the previous file exactly as it
-// was and report the failure; kal-session whose disk fills during the play keeps the previous
-// session.json and exits with the "not recorded" code, which the launcher reports.
+// Every writer a player depends on, on a disk that fails it: the durable writer itself, a
+// restore, a save copy, a session persist, an export and the runner's boot snapshot each leave what they would have changed
+// exactly as it was and report the failure, whether the disk is full or its sync fails (EIO);
+// kal-session whose disk fills during the play keeps the previous session.json and exits with
+// the "not recorded" code, which the launcher reports. The program runs in a user and mount
+// namespace of its own, so its small disks need no root.
 #include "card_image.h"
 #include "disco_pequeno.h"
 #include "esperar.h"
 #include "lanzador.h"
 #include "runner_environment.h"
 #include "session_diagnostics.h"
+#include "sincronizacion_fallida.h"
+#include "platform/files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -27,6 +33,30 @@ QByteArray leer(const QString &ruta)
 {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A file's content as its size and SHA-256, short enough for a failure's message.
+QByteArray huella(const QString &ruta)
+{
+    const QByteArray bytes = leer(ruta);
+    return QByteArray::number(bytes.size()) + " bytes, sha256 "
+        + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// What a writer may change at `ruta`: the file's content, or that of every file below the folder
+// by its relative name (a new copy folder, a fingerprint list, a partial archive all show).
+QMap<QString, QByteArray> contenido(const QString &ruta)
+{
+    if (!QFileInfo(ruta).isDir())
+        return {{QString(), huella(ruta)}};
+    QMap<QString, QByteArray> archivos;
+    QDirIterator it(ruta, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString nombre = it.next();
+        archivos.insert(QDir(ruta).relativeFilePath(nombre), it.fileInfo().isDir() ? QByteArray("folder") : huella(nombre));
+    }
+    return archivos;
 }
 
 bool escribir(const QString &ruta, const QByteArray &contenido)
@@ -68,6 +98,9 @@ class TestDiscoLleno : public QObject
 
     QTemporaryDir hogar;
 
+public:
+    static void initMain() { DiscoPequeno::espacioPropio(); }
+
 private slots:
     void initTestCase()
     {
@@ -82,31 +115,41 @@ private slots:
     void escritores_data()
     {
         QTest::addColumn<QString>("escritor");
-        QTest::newRow("restore over the card") << "restore";
-        QTest::newRow("save copy") << "copia";
-        QTest::newRow("session persist") << "sesion";
-        QTest::newRow("report export") << "exportar";
-        QTest::newRow("runner boot snapshot") << "arranque";
+        QTest::addColumn<bool>("sincronizacion"); // the sync fails, else the disk is full
+        QTest::newRow("restore over the card") << "restore" << false;
+        QTest::newRow("save copy") << "copia" << false;
+        QTest::newRow("session persist") << "sesion" << false;
+        QTest::newRow("report export") << "exportar" << false;
+        QTest::newRow("runner boot snapshot") << "arranque" << false;
+        QTest::newRow("durable write, sync fails") << "duradero" << true;
+        QTest::newRow("save copy, sync fails") << "copia" << true;
+        QTest::newRow("report export, sync fails") << "exportar" << true;
     }
 
-    // The file a writer replaces lies on the full disk, everything it only reads on another.
+    // What a writer replaces lies on the failing disk, everything it only reads on another. A
+    // sync fails on any disk: without the small disk those rows use a temporary folder.
     void escritores()
     {
         QFETCH(QString, escritor);
+        QFETCH(bool, sincronizacion);
         DiscoPequeno disco(20 * 1024 * 1024);
-        REQUIERE_DISCO(disco);
+        if (!sincronizacion)
+            REQUIERE_DISCO(disco);
         QTemporaryDir fuera;
+        QTemporaryDir local;
+        const QString raiz = disco.montado() ? disco.ruta() : local.path();
+        auto ruta = [raiz](const QString &relativa) { return raiz + QLatin1Char('/') + relativa; };
         Lanzador lanzador;
 
-        QString vigilado;      // the file that must stay byte for byte
+        QString vigilado;      // the file, or the folder, that must stay byte for byte
         std::function<bool()> escribirAhora;
-        QString carpetaSinRestos = disco.ruta();
+        const QString carpetaSinRestos = raiz;
 
         if (escritor == "restore") {
             // The current card on the full disk; the copy to restore and the backup elsewhere.
-            const QString elf = disco.ruta("game/SCUS_904.21");
+            const QString elf = ruta("game/SCUS_904.21");
             QVERIFY(escribir(elf, "elf"));
-            vigilado = disco.ruta("game/Mcd001.ps2");
+            vigilado = ruta("game/Mcd001.ps2");
             QVERIFY(escribir(vigilado, tarjeta('a')));
             const QString copias = fuera.filePath("saves");
             QVERIFY(escribir(copias + "/20240101-000000/Mcd001.ps2", tarjeta('b')));
@@ -114,29 +157,31 @@ private slots:
                 return lanzador.restaurarPartida(copias, "20240101-000000", elf);
             };
         } else if (escritor == "copia") {
+            // An earlier copy of another card, made as the launcher makes one, and the new save:
+            // the saves folder (the copies, their fingerprints) is what the save may change.
             const QString elf = fuera.filePath("game/SCUS_904.21");
             QVERIFY(escribir(elf, "elf"));
+            QVERIFY(escribir(fuera.filePath("game/Mcd001.ps2"), tarjeta('d')));
+            const QString copias = ruta("saves");
+            QVERIFY(!lanzador.guardarPartida(copias, elf, "old").isEmpty());
             QVERIFY(escribir(fuera.filePath("game/Mcd001.ps2"), tarjeta('c')));
-            const QString copias = disco.ruta("saves");
-            QVERIFY(escribir(copias + "/20240101-000000/save.json", R"({"label":"old"})"));
-            vigilado = copias + "/20240101-000000/save.json";
-            escribirAhora = [&lanzador, copias, elf] {
-                const QString nombre = lanzador.guardarPartida(copias, elf, "full");
-                // Nothing half-made may be listed as a copy.
-                return !nombre.isEmpty() || lanzador.partidas(copias).size() != 0;
-            };
+            vigilado = copias;
+            escribirAhora = [&lanzador, copias, elf] { return !lanzador.guardarPartida(copias, elf, "new").isEmpty(); };
         } else if (escritor == "sesion" || escritor == "exportar") {
-            const QString sesion = SessionDiagnostics::create(disco.ruta("registros"), {});
+            const QString sesion = SessionDiagnostics::create(ruta("registros"), {});
             QVERIFY(!sesion.isEmpty());
-            vigilado = sesion + "/session.json";
-            QJsonObject datos = SessionDiagnostics::readJson(vigilado);
+            const QString json = sesion + "/session.json";
+            QJsonObject datos = SessionDiagnostics::readJson(json);
             datos.insert("state", "completed");
             datos.insert("exit_code", 0);
-            QVERIFY(SessionDiagnostics::saveJson(vigilado, datos));
+            QVERIFY(SessionDiagnostics::saveJson(json, datos));
             if (escritor == "sesion") {
+                vigilado = json;
                 datos.insert("note", QString(2000, 'x'));
-                escribirAhora = [vigilado, datos] { return SessionDiagnostics::saveJson(vigilado, datos); };
+                escribirAhora = [json, datos] { return SessionDiagnostics::saveJson(json, datos); };
             } else {
+                // The archive goes beside the session: nothing may appear there, nor change.
+                vigilado = ruta("registros");
                 escribirAhora = [sesion] {
                     QString error;
                     const QString archivo = SessionDiagnostics::exportZip(sesion, &error);
@@ -144,20 +189,33 @@ private slots:
                 };
             }
         } else if (escritor == "arranque") {
-            const QString runner = disco.ruta("build/ps2EntryRunner");
-            vigilado = disco.ruta("build/kal-native.boot");
+            const QString runner = ruta("build/ps2EntryRunner");
+            vigilado = ruta("build/kal-native.boot");
             QVERIFY(escribir(vigilado, "KAL_OLD=1\n"));
             escribirAhora = [runner] {
                 QProcessEnvironment entorno;
                 entorno.insert("KAL_NEW", QString(3000, 'v'));
                 return RunnerEnvironment::writeBootSnapshot(runner, "/game/SCUS_904.21", entorno);
             };
+        } else if (escritor == "duradero") {
+            // The writer itself, which must also say why it failed.
+            vigilado = ruta("player/state.json");
+            QVERIFY(escribir(vigilado, R"({"old":true})"));
+            escribirAhora = [vigilado] {
+                QString error;
+                return platform::writeFileDurably(vigilado, QByteArray(3000, 'n'), &error) || error.isEmpty();
+            };
         }
 
-        const QByteArray antes = leer(vigilado);
-        QVERIFY(disco.llenar());
-        QVERIFY2(!escribirAhora(), "a write on a full disk was reported as done");
-        QCOMPARE(leer(vigilado), antes);
+        const QMap<QString, QByteArray> antes = contenido(vigilado);
+        if (sincronizacion)
+            fallarSincronizacion(EIO);
+        else
+            QVERIFY(disco.llenar());
+        const bool hecho = escribirAhora();
+        fallarSincronizacion(0);
+        QVERIFY2(!hecho, "a failed write was reported as done");
+        QCOMPARE(contenido(vigilado), antes);
         // A cancelled save file leaves no temporary behind.
         disco.vaciar();
         QCOMPARE(buscar(carpetaSinRestos, ".relleno"), QStringList());
@@ -165,7 +223,7 @@ private slots:
         for (const QString &resto : restos)
             QVERIFY2(!resto.contains(QRegularExpression("\\.[A-Za-z0-9]{6}$")),
                      qPrintable("leftover temporary " + resto));
-        // With room again the same write succeeds.
+        // With room again, or a sync that works, the same write succeeds.
         QVERIFY(escribirAhora());
     }
 

@@ -70,7 +70,7 @@ private slots:
             QJsonArray{"@@status compiling\r\n\n   \n", 40},
             QJsonArray{"half a li", 150},
             QJsonArray{"ne\n  padded log  \n@@STATUS lower\n@@sta", 150},
-            QJsonArray{"tus 5 of 9\n@@status done", 40},
+            QJsonArray{"tus 5 of 9\n@@progress 4 7\n=== package ===\n@@status done", 40},
         };
         prepare(checkout, {{"feed", feed}, {"exit", 0}});
         InstallerBackend backend(checkout.root());
@@ -93,6 +93,8 @@ private slots:
                                       "log:padded log",
                                       "log:@@STATUS lower",
                                       "status:5 of 9",
+                                      "progress:4/7",
+                                      "step:package",
                                       "log:@@status done",
                                       "running:false",
                                       "finished:true/0",
@@ -100,14 +102,15 @@ private slots:
         QVERIFY(!recorder.runningAtFinish);
         QCOMPARE(backend.stages(), "build");
 
-        // The run as the window binds to it: the last step, count and status, the log with the
-        // step's line, and how it ended.
-        QCOMPARE(backend.step(), "build the game");
+        // The run as the window binds to it: the last step, whose count and status start again
+        // (nothing counted or said since it began), the log with the steps' lines, and how it ended.
+        QCOMPARE(backend.step(), "package");
         QCOMPARE(backend.done(), 0);
-        QCOMPARE(backend.total(), 10);
-        QCOMPARE(backend.status(), "5 of 9");
+        QCOMPARE(backend.total(), 0);
+        QCOMPARE(backend.status(), "");
         QCOMPARE(backend.log(), (QStringList{"\u2014 build the game", "@@progress", "=== build", "=== ===",
-                                             "half a line", "padded log", "@@STATUS lower", "@@status done"}));
+                                             "half a line", "padded log", "@@STATUS lower", "\u2014 package",
+                                             "@@status done"}));
         QCOMPARE(backend.ending(), "succeeded");
         QCOMPARE(backend.exitCode(), 0);
     }

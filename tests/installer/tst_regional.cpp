@@ -258,12 +258,15 @@ private slots:
         QTest::newRow("other owner") << "owner";
         QTest::newRow("profile edited") << "profile";
         QTest::newRow("profile upper-case") << "upper";
+        // No games/kal1/game.toml: its empty fingerprint matches the list's empty one.
+        QTest::newRow("no profile, empty hash") << "no profile";
     }
     void foreignList()
     {
         QFETCH(QString, change);
         TestCheckout checkout;
-        checkout.addGameToml();
+        if (change != "no profile")
+            checkout.addGameToml();
         QJsonObject overrides;
         if (change == "schema")
             overrides.insert("schema", 2);
@@ -271,6 +274,8 @@ private slots:
             overrides.insert("owner", "/home/someone/other-checkout");
         else if (change == "upper")
             overrides.insert("profile_sha256", TestCheckout::fileSha256(checkout.path("games/kal1/game.toml")).toUpper());
+        else if (change == "no profile")
+            overrides.insert("profile_sha256", "");
         checkout.writeRegistrations({checkout.addRegionalBuild("PAL", "Europe")}, overrides);
         if (change == "profile")
             checkout.addGameToml("[diagnostics]\nframe_pc = 0x1F0000\n");

@@ -45,6 +45,7 @@ class TestMenu : public QObject
 public:
     static void initMain()
     {
+        DiscoPequeno::espacioPropio();
         hogar = new QTemporaryDir;
         qputenv("HOME", hogar->path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (hogar->path() + "/config").toUtf8());
@@ -84,8 +85,10 @@ private slots:
         QTest::newRow("boolean as number") << QByteArray(R"({"vsync": 1})") << QVariantMap{};
         QTest::newRow("sharpness bounds") << QByteArray(R"({"nitidez": 1})") << QVariantMap{{"nitidez", 1.0}};
         QTest::newRow("sharpness above") << QByteArray(R"({"nitidez": 1.01})") << QVariantMap{};
+        QTest::newRow("sharpness below") << QByteArray(R"({"nitidez": -0.01})") << QVariantMap{};
         QTest::newRow("sharpness as text") << QByteArray(R"({"nitidez": "0.5"})") << QVariantMap{};
         QTest::newRow("volume 101") << QByteArray(R"({"audioVolume": 101})") << QVariantMap{};
+        QTest::newRow("volume -1") << QByteArray(R"({"audioVolume": -1})") << QVariantMap{};
         QTest::newRow("volume 0") << QByteArray(R"({"audioVolume": 0})") << QVariantMap{{"audioVolume", 0}};
         QTest::newRow("filter case") << QByteArray(R"({"filtro": "FSR"})") << QVariantMap{};
         QTest::newRow("filter") << QByteArray(R"({"filtro": "bilineal"})") << QVariantMap{{"filtro", "bilineal"}};

@@ -388,6 +388,11 @@ void TestMando::stick_data()
     QTest::newRow("right") << 30000 << 0 << int(Qt::Key_Right);
     QTest::newRow("diagonal, mostly right") << 30000 << 20000 << int(Qt::Key_Right);
     QTest::newRow("resting drift") << 9000 << -9000 << 0;
+    // The dead zone ends at half travel (16384 of 32768).
+    QTest::newRow("just inside half travel, right") << 16383 << 0 << 0;
+    QTest::newRow("half travel, right") << 16384 << 0 << int(Qt::Key_Right);
+    QTest::newRow("just inside half travel, left") << -16383 << 0 << 0;
+    QTest::newRow("half travel, left") << -16384 << 0 << int(Qt::Key_Left);
 }
 
 void TestMando::stick()

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -13,7 +14,63 @@ namespace {
 
 const char kRelleno[] = "/.relleno";
 
+// Why espacioPropio could not give the process a namespace of its own; empty when it did, or
+// was not asked to.
+QString sinEspacioPropio;
+
+bool escribirEn(const char *ruta, const QByteArray &texto)
+{
+    const int fd = ::open(ruta, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool escrito = ::write(fd, texto.constData(), size_t(texto.size())) == ssize_t(texto.size());
+    ::close(fd);
+    return escrito;
+}
+
+QString error(const char *paso)
+{
+    return QString::fromLatin1(paso) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
+
+void DiscoPequeno::espacioPropio()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    // Root may mount in a mount namespace alone; any other user gets the right to in a user
+    // namespace of its own.
+    int espacios = CLONE_NEWNS;
+    if (::unshare(espacios) != 0) {
+        espacios |= CLONE_NEWUSER;
+        if (::unshare(espacios) != 0) {
+            sinEspacioPropio = errno == EINVAL
+                ? error("unshare (the test program already runs threads)")
+                : error("this kernel gives no user namespace to this user (unprivileged user namespaces "
+                        "disabled: sysctl kernel.unprivileged_userns_clone, user.max_user_namespaces); unshare");
+            return;
+        }
+    }
+    // Inside the new user namespace the process is root, mapped to the user who ran it.
+    if (espacios & CLONE_NEWUSER) {
+        if (!escribirEn("/proc/self/setgroups", "deny")) {
+            sinEspacioPropio = error("/proc/self/setgroups");
+            return;
+        }
+        if (!escribirEn("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")) {
+            sinEspacioPropio = error("/proc/self/uid_map");
+            return;
+        }
+        if (!escribirEn("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1")) {
+            sinEspacioPropio = error("/proc/self/gid_map");
+            return;
+        }
+    }
+    // Nothing mounted here propagates back to the system's mounts.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        sinEspacioPropio = error("making the mounts private");
+}
 
 DiscoPequeno::DiscoPequeno(qint64 bytes, const QString &carpeta)
     : m_punto(carpeta.isEmpty() ? m_carpeta.path() : carpeta)
@@ -25,6 +82,8 @@ DiscoPequeno::DiscoPequeno(qint64 bytes, const QString &carpeta)
     const QByteArray opciones = "size=" + QByteArray::number(bytes) + ",mode=0755";
     if (::mount("tmpfs", QFile::encodeName(m_punto).constData(), "tmpfs", 0, opciones.constData()) != 0) {
         m_motivo = QString::fromLocal8Bit(std::strerror(errno));
+        if (!sinEspacioPropio.isEmpty())
+            m_motivo += QStringLiteral(" (no namespace of the test's own: ") + sinEspacioPropio + QLatin1Char(')');
         return;
     }
     m_montado = true;

@@ -1,6 +1,7 @@
 // A small real file system for tests of writers on a full disk: a tmpfs mounted in a temporary
-// folder (root only; CI runs as root). Filling it leaves no free block, so the next write of a
-// file that needs a new block fails with ENOSPC exactly as on a full disk.
+// folder. Filling it leaves no free block, so the next write of a file that needs a new block
+// fails with ENOSPC exactly as on a full disk. Mounting needs root, or a user namespace of the
+// test's own (espacioPropio), which lets every developer's run mount it.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,13 @@ public:
     ~DiscoPequeno();
     DiscoPequeno(const DiscoPequeno &) = delete;
     DiscoPequeno &operator=(const DiscoPequeno &) = delete;
+
+    /// Moves the calling process into a mount namespace of its own (inside a user namespace of
+    /// its own where it is not root), so that it may mount disks, which no other process sees and
+    /// which go away with it. Call it first in the test program (initMain), while the process
+    /// still has a single thread. Where the kernel refuses (unprivileged user namespaces
+    /// disabled), the disks made later say why in motivo(), and the cases skip.
+    static void espacioPropio();
 
     bool montado() const { return m_montado; }
     /// Why the mount was refused, for the test's skip message.

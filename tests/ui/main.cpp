@@ -1,6 +1,7 @@
 // The UI's Qt Quick Test executable: every tst_*.qml in this folder, run against the module
 // Velkarn with the launcher's real back-end objects as context properties, pointed at a
 // temporary test checkout. Settings and data go to a temporary home.
+#include "card_image.h"
 #include "checkout.h"
 #include "installer_backend.h"
 
@@ -48,6 +49,13 @@ public:
     {
         QFile f(m_checkout->path(relativa));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // A blank PS2 memory card, as the card reader reads one; its path.
+    Q_INVOKABLE QString escribirTarjeta(const QString &relativa)
+    {
+        const std::vector<std::uint8_t> imagen = CardImage().image(true);
+        return m_checkout->write(relativa, QByteArray(reinterpret_cast<const char *>(imagen.data()),
+                                                      qsizetype(imagen.size())));
     }
     Q_INVOKABLE bool borrar(const QString &relativa)
     {

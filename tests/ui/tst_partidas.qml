@@ -4,7 +4,7 @@ import Velkarn
 import "../../ui/reglas/Grafico.js" as G
 
 // The Saves page's own rules and its state without a chosen entry: origins, sizes, dates,
-// titles by language, empty lists, and the confirmation before a copy is deleted.
+// titles by language, empty lists, and the confirmation before a copy is deleted or used.
 TestCase {
     id: prueba
 
@@ -188,48 +188,76 @@ TestCase {
         Tema.idioma = "en";
     }
 
-    // A copy laid out as the launcher writes it, in a saves folder of its own; gives the folder.
+    // A copy laid out as the launcher writes it, with a blank card, in a saves folder of its own
+    // beside a game whose card is not one; gives the folder.
     function carpetaConCopia(etiqueta) {
         const relativa = "partidas-" + Date.now() + "-" + Math.floor(Math.random() * 1e6);
-        archivosPrueba.escribir(relativa + "/20260102-100005/save.json", JSON.stringify({
+        archivosPrueba.escribir(relativa + "/saves/20260102-100005/save.json", JSON.stringify({
             label: etiqueta, time: "2026-01-02 10:00:05", source: "launcher", card: "Mcd001.ps2" }));
-        const tarjeta = archivosPrueba.escribir(relativa + "/20260102-100005/Mcd001.ps2", "not a real card");
-        return tarjeta.substring(0, tarjeta.lastIndexOf("/20260102-100005/"));
+        archivosPrueba.escribirTarjeta(relativa + "/saves/20260102-100005/Mcd001.ps2");
+        archivosPrueba.escribir(relativa + "/game/Mcd001.ps2", "the card in use");
+        const elf = archivosPrueba.escribir(relativa + "/game/SCUS_904.21", "elf");
+        return elf.substring(0, elf.lastIndexOf("/game/")) + "/saves";
     }
 
-    // Delete asks first, naming the copy by its label and date: Cancel keeps it, OK removes it.
-    function test_borrarConfirma_data() {
+    // Delete and use ask first, from a click as from the row's context action (the
+    // controller's Y, the menu key): delete names the copy by its label and date, use shows the
+    // copy beside the card. Nothing changes while it asks; Cancel keeps everything, OK acts.
+    function test_confirmar_data() {
         return [
-            { tag: "labelled, cancel", etiqueta: "before the boss", aceptar: false },
-            { tag: "labelled, ok", etiqueta: "before the boss", aceptar: true },
-            { tag: "no label, cancel", etiqueta: "", aceptar: false },
-            { tag: "no label, ok", etiqueta: "", aceptar: true }
+            { tag: "delete, labelled, cancel", etiqueta: "before the boss", accion: "borrar", aceptar: false },
+            { tag: "delete, labelled, ok", etiqueta: "before the boss", accion: "borrar", aceptar: true },
+            { tag: "delete, no label, cancel", etiqueta: "", accion: "borrar", aceptar: false },
+            { tag: "delete, no label, ok", etiqueta: "", accion: "borrar", aceptar: true },
+            { tag: "use by the menu key, cancel", etiqueta: "", accion: "menu", aceptar: false },
+            { tag: "use by the menu key, ok", etiqueta: "", accion: "menu", aceptar: true }
         ];
     }
 
-    function test_borrarConfirma(d) {
+    function test_confirmar(d) {
         Tema.idioma = "en";
         const carpeta = carpetaConCopia(d.etiqueta);
-        const p = createTemporaryObject(fabrica, prueba, { carpeta: carpeta, elf: "" });
+        const elf = carpeta.replace(/saves$/, "game/SCUS_904.21");
+        const tarjeta = carpeta.replace(/saves$/, "game/Mcd001.ps2");
+        const p = createTemporaryObject(fabrica, prueba, { carpeta: carpeta, elf: elf });
         compare(p.lista.length, 1);
         const fila = findChild(p, "copia_20260102-100005");
         verify(fila !== null);
-        mouseClick(findChild(fila, "borrar"));
+        if (d.accion === "borrar") {
+            mouseClick(findChild(fila, "borrar"));
+        } else {
+            fila.forceActiveFocus();
+            verify(fila.activeFocus);
+            keyClick(Qt.Key_Menu);
+        }
 
-        const dialogo = findChild(p, "confirmarBorrado");
+        const dialogo = findChild(p, d.accion === "borrar" ? "confirmarBorrado" : "confirmarUsar");
         tryVerify(() => dialogo.opened);
-        const texto = findChild(dialogo.contentItem, "texto").text;
-        verify(texto.indexOf(Tema.fecha("2026-01-02 10:00:05")) >= 0, texto);
-        if (d.etiqueta)
-            verify(texto.indexOf(d.etiqueta) >= 0, texto);
-        // Nothing is gone while it asks.
+        if (d.accion === "borrar") {
+            const texto = findChild(dialogo.contentItem, "texto").text;
+            verify(texto.indexOf(Tema.fecha("2026-01-02 10:00:05")) >= 0, texto);
+            if (d.etiqueta)
+                verify(texto.indexOf(d.etiqueta) >= 0, texto);
+        } else {
+            verify(findChild(dialogo.contentItem, "confirmarUsarBoton").enabled);
+        }
+        // Nothing is gone or replaced while it asks.
         compare(lanzador.partidas(carpeta).length, 1);
+        verify(!lanzador.leerTarjeta(tarjeta, elf).tarjeta);
 
-        mouseClick(findChild(dialogo.contentItem, d.aceptar ? "aceptar" : "cancelar"));
+        const boton = d.accion === "borrar" ? (d.aceptar ? "aceptar" : "cancelar")
+                                            : (d.aceptar ? "confirmarUsarBoton" : "cancelarUso");
+        mouseClick(findChild(dialogo.contentItem, boton));
         tryVerify(() => !dialogo.visible);
-        compare(lanzador.partidas(carpeta).length, d.aceptar ? 0 : 1);
-        compare(p.lista.length, d.aceptar ? 0 : 1);
-        compare(findChild(p, "copia_20260102-100005") === null, d.aceptar);
+        if (d.accion === "borrar") {
+            compare(lanzador.partidas(carpeta).length, d.aceptar ? 0 : 1);
+            compare(p.lista.length, d.aceptar ? 0 : 1);
+            compare(findChild(p, "copia_20260102-100005") === null, d.aceptar);
+        } else {
+            // Used: the copy is the card now, the former card kept first as a backup copy.
+            compare(lanzador.leerTarjeta(tarjeta, elf).tarjeta, d.aceptar);
+            compare(lanzador.partidas(carpeta).length, d.aceptar ? 2 : 1);
+        }
     }
 
     function test_sinEntradaListasVacias() {

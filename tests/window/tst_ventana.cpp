@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -185,6 +186,8 @@ private slots:
         qputenv("FAKE_RUNNER_COMMANDS",
                 "print hello from the game\nmenu 1.json {\"audioVolume\": 42}\nsleep 2500\nexit 0");
         QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
+        QElapsedTimer reloj;
+        reloj.start();
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR2(v.lanzador()->jugando(), 15000, QString::fromUtf8(mostrado()));
         QCOMPARE(estado(), QStringLiteral("Game running"));
@@ -194,14 +197,16 @@ private slots:
         ESPERAR(ajuste("audioVolume").toInt() == 42, 15000);
 
         ESPERAR(fin.size() == 1, 30000);
+        // The play lasted the runner's 2.5 s and no longer than the test has waited for it.
+        const qint64 transcurridos = reloj.elapsed() / 1000;
         QCOMPARE(fin.at(0).at(1).toBool(), false);
         const int segundos = fin.at(0).at(2).toInt();
-        QVERIFY2(segundos >= 2, qPrintable(QString::number(segundos)));
+        QVERIFY2(segundos >= 2 && segundos <= transcurridos,
+                 qPrintable(QStringLiteral("%1 s played in %2 s").arg(segundos).arg(transcurridos)));
         QVERIFY(v.ventana()->visibility() != QWindow::Minimized);
         QObject *aviso = objeto("tostada");
         QVERIFY(aviso);
-        QVERIFY2(aviso->property("texto").toString().startsWith(QStringLiteral("Game closed. Session: ")),
-                 qPrintable(aviso->property("texto").toString()));
+        QCOMPARE(aviso->property("texto").toString(), QStringLiteral("Game closed. Session: %1 s").arg(segundos));
         ESPERAR(aviso->property("opacity").toDouble() > 0.5, 15000);
         QCOMPARE(ajuste("segundosJugados").toInt(), 100 + segundos);
         QCOMPARE(ajuste("ultimaSesion").toInt(), segundos);
