@@ -13,14 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
-
-#include <pthread.h>
-#include <sched.h>
 #include <sys/stat.h>
 
 using namespace fixtures;
@@ -297,40 +291,23 @@ void RecorderEndsTest::runnerIgnoringTerminationIsKilled()
     QCOMPARE(session.value("stop_requested").toBool(), true);
 }
 
-// A runner that writes its first lines at once, while kal-session shares one busy processor with
-// it: every line's events come after "process_started", run after run.
+// A runner that writes its first lines at once, while kal-session is not scheduled until they
+// are in its pipe (its event loop's first wait comes late): the lines' events still come after
+// "process_started".
 void RecorderEndsTest::eventsInTheOrderTheyHappened()
 {
     QTemporaryDir root;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    std::atomic<bool> busy{true};
-    std::thread load([&] {
-        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-        while (busy.load(std::memory_order_relaxed)) {
-        }
-    });
-    const auto stopLoad = qScopeGuard([&] {
-        busy = false;
-        load.join();
-    });
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("FAKE_RUNNER_COMMANDS",
-                       "print texture upload error in slot 4\n"
-                       "print [kal-frame] window=12 max_ms=140.5 over_100=3\n"
-                       "exit 0");
-    for (int run = 0; run < 12; ++run) {
-        const QString folder = SessionDiagnostics::create(root.path(), {});
-        QProcess session;
-        session.setProcessEnvironment(environment);
-        session.setChildProcessModifier([one] { ::sched_setaffinity(0, sizeof one, &one); });
-        session.start(kalSession(), {folder, fakeRunner(), root.path() + "/game.elf", root.path()});
-        QVERIFY(session.waitForFinished(30000));
-        QCOMPARE(session.exitCode(), 0);
-        const QStringList types = eventTypes(folder);
-        QCOMPARE(types, (QStringList{"process_started", "runtime_warning_candidate",
-                                     "long_guest_interval_window", "process_exit"}));
+    QProcessEnvironment late;
+    late.insert("LD_PRELOAD", KAL_FIRST_WAIT_LATE);
+    for (int run = 0; run < 3; ++run) {
+        const Run done = record(root.path(),
+                                "print texture upload error in slot 4\n"
+                                "print [kal-frame] window=12 max_ms=140.5 over_100=3\n"
+                                "exit 0",
+                                late);
+        QCOMPARE(done.exitCode, 0);
+        QCOMPARE(eventTypes(done.folder), (QStringList{"process_started", "runtime_warning_candidate",
+                                                       "long_guest_interval_window", "process_exit"}));
     }
 }
 
