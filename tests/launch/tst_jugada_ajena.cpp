@@ -167,6 +167,18 @@ private slots:
         f.write("changed since the copy");
     }
 
+    // A case that failed half-way can leave A's play running (every play of A is on this card):
+    // it is ended here, so that the next case starts without one.
+    void cleanup()
+    {
+        if (qEnvironmentVariableIsSet(kRolA))
+            return;
+        const qint64 sesion = SessionDiagnostics::cardInPlay(tarjeta).value_or(QJsonObject()).value("pid").toInteger();
+        if (sesion > 0)
+            ::kill(pid_t(sesion), SIGTERM);
+        QVERIFY(esperarA([&] { return !SessionDiagnostics::cardInPlay(tarjeta); }));
+    }
+
     void otroLanzadorJuega_data()
     {
         QTest::addColumn<Accion>("accion");
