@@ -1,6 +1,7 @@
-// The play lock: an operating-system lock on one file, held by the process that runs a play for
-// as long as it lives. The lock belongs to the open file, not to the path, so it goes with the
-// process however the process ends: a crash or a kill never leaves it behind. The file itself
+// The play lock: an operating-system lock on one file, held by the process that runs a play,
+// and by the children it hands it to, for as long as any of them lives. The lock belongs to the
+// open file, not to the path, so it goes with its last holder however that ends: a crash or a
+// kill never leaves it behind. The file itself
 // stays and carries a short record of the play, written by the holder through the same handle;
 // nobody may replace or delete it while it is held (a new file would be a second, free lock).
 //

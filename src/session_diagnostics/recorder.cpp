@@ -666,8 +666,8 @@ const char usage[] =
     "session, 3 when an output file could not be opened, 4 when the final state could not be saved,\n"
     "5 when another play of the same session root or the same memory card ($KAL_MC0) is being\n"
     "recorded (one at a time), 6 when a play lock could not be taken (nothing started).\n"
-    "SIGTERM, SIGINT or SIGHUP end the game as a stop request does; the game never outlives\n"
-    "kal-session.\n"
+    "SIGTERM, SIGINT or SIGHUP end the game as a stop request does; the runner ends with\n"
+    "kal-session however kal-session ends.\n"
     "--export writes the session's diagnostics archive and copies it to the destination (exit 0;\n"
     "2 when the archive could not be made, 3 when it could not be copied).\n";
 
