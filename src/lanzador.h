@@ -172,6 +172,10 @@ private:
     // Whether any play runs, looked at now: the check before every action that must not
     // overlap a play.
     bool jugandoAhora();
+    // Whether a play holds the card of `elf` now, whichever data folder its launcher has (the
+    // card's own lock, SessionDiagnostics::cardInPlay): the check, with jugandoAhora, before
+    // the card is replaced, copied or played.
+    bool tarjetaEnJuego(const QString &elf) const;
     // One exchange with the game's menu; cambiosMenu when it brought changes.
     void intercambiarMenu();
 

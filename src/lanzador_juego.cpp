@@ -25,6 +25,7 @@
 namespace {
 
 const QString kClaveDiagnostico = QStringLiteral("diagnosticsError");
+const QString kTarjetaOcupada = QStringLiteral("Another play is using this memory card.");
 
 // kal-session lives beside the launcher program.
 QString programaSesion()
@@ -74,6 +75,11 @@ bool Lanzador::jugando() const
 bool Lanzador::jugandoAhora()
 {
     return juegoPropio() || seguirJugadaAjena();
+}
+
+bool Lanzador::tarjetaEnJuego(const QString &elf) const
+{
+    return SessionDiagnostics::cardInPlay(rutaTarjeta(elf)).has_value();
 }
 
 bool Lanzador::seguirJugadaAjena()
@@ -167,6 +173,12 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
     }
     if (elf.isEmpty() || !QFileInfo(elf).isFile()) {
         emit error(QStringLiteral("errorElf"), elf);
+        return false;
+    }
+    // A play of a launcher with another data folder, on this same card: this launcher does not
+    // follow it, but must not start a second game on its card.
+    if (tarjetaEnJuego(elf)) {
+        emit error(QStringLiteral("errorArranque"), kTarjetaOcupada);
         return false;
     }
     const QVariantMap regional = RegionalInstallations::forElf(checkout, elf);
@@ -275,7 +287,8 @@ void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
     // A kal-session that found another play recording leaves that play running: the copies are
     // left alone until it ends. Otherwise the card is looked at, and the copies are looked after.
     const AntesDeJugar antes = std::exchange(antesDeJugar, AntesDeJugar{});
-    const bool otraJugada = estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitOtherPlay;
+    const bool otraJugada = estado == QProcess::NormalExit
+        && (codigoSalida == SessionDiagnostics::kExitOtherPlay || codigoSalida == SessionDiagnostics::kExitNoLock);
     bool ilegible = false;
     if (!otraJugada && !antes.carpeta.isEmpty()) {
         ilegible = antes.legible && !antes.copia.isEmpty()
@@ -290,9 +303,14 @@ void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
     if (ilegible)
         emit tarjetaIlegible(antes.carpeta, antes.copia, antes.elf);
     // A kal-session that found another play recording (it started nothing) leaves that play
-    // running: follow it from here.
-    if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitOtherPlay)
-        seguirJugadaAjena();
+    // running: follow it from here, or say why nothing started when it is another data
+    // folder's play on this card.
+    if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitOtherPlay
+        && !seguirJugadaAjena())
+        emit error(QStringLiteral("errorArranque"), kTarjetaOcupada);
+    if (estado == QProcess::NormalExit && codigoSalida == SessionDiagnostics::kExitNoLock)
+        emit error(QStringLiteral("errorArranque"),
+                   QStringLiteral("The play could not be locked against a second one; the game was not started."));
 }
 
 QString Lanzador::rutaRegistro() const

@@ -322,7 +322,7 @@ bool Lanzador::seleccionarPartida(const QString &elf, int slot)
 QString Lanzador::guardarPartida(const QString &carpeta, const QString &elf, const QString &etiqueta)
 {
     // While a game runs it may be writing the card: a copy could catch it half-written.
-    if (carpeta.isEmpty() || jugandoAhora())
+    if (carpeta.isEmpty() || jugandoAhora() || tarjetaEnJuego(elf))
         return {};
     const QString tarjeta = rutaTarjeta(elf);
     QByteArray bytes;
@@ -347,7 +347,7 @@ QString Lanzador::importarPartida(const QString &carpeta, const QString &archivo
 
 bool Lanzador::restaurarPartida(const QString &carpeta, const QString &nombre, const QString &elf)
 {
-    if (carpeta.isEmpty() || !nombreValido(nombre) || jugandoAhora())
+    if (carpeta.isEmpty() || !nombreValido(nombre) || jugandoAhora() || tarjetaEnJuego(elf))
         return false;
     const QString tarjeta = rutaTarjeta(elf);
     if (tarjeta.isEmpty())

@@ -2,10 +2,15 @@
 #include "play_lock.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -21,6 +26,18 @@ struct flock wholeFile(short type)
     return lock;
 }
 
+// The end requests' self-pipe: the signal handler only writes a byte into it.
+int endRequests[2] = {-1, -1};
+
+void noteEndRequest(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    const ssize_t written = ::write(endRequests[1], &byte, 1);
+    Q_UNUSED(written); // a full pipe already holds a request
+    errno = saved;
+}
+
 } // namespace
 
 PlayLock::~PlayLock()
@@ -31,7 +48,8 @@ PlayLock::~PlayLock()
 PlayLock::Outcome PlayLock::take(const QString &path)
 {
     release();
-    // Close-on-exec: the runner started later must not hold the file open.
+    // Close-on-exec: no program started later holds the file open unless it is given it
+    // (shareWithChild).
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
@@ -84,6 +102,57 @@ void PlayLock::release()
 bool PlayLock::isTaken() const
 {
     return m_handle >= 0;
+}
+
+void PlayLock::shareWithChild(QProcess &process) const
+{
+    if (m_handle < 0)
+        return;
+    const int fd = int(m_handle);
+    const std::function<void()> before = process.childProcessModifier();
+    // In the child, between fork and exec: the descriptor (a copy of this open, so of its
+    // lock) loses close-on-exec there only.
+    process.setChildProcessModifier([before, fd] {
+        if (before)
+            before();
+        ::fcntl(fd, F_SETFD, 0);
+    });
+}
+
+void endChildWithThisProcess(QProcess &process)
+{
+    const pid_t parent = ::getpid();
+    const std::function<void()> before = process.childProcessModifier();
+    process.setChildProcessModifier([before, parent] {
+        if (before)
+            before();
+        // SIGKILL: a game whose recorder has died can no longer be stopped, recorded or
+        // followed. The signal is set up after the fork: a parent that died before that
+        // instant is seen by the child's new parent id, and the game never starts.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+}
+
+void onEndRequest(QObject *context, std::function<void()> handler)
+{
+    if (endRequests[0] >= 0 || ::pipe2(endRequests, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(endRequests[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [handler = std::move(handler)] {
+        char bytes[64];
+        while (::read(endRequests[0], bytes, sizeof bytes) > 0) {
+        }
+        handler();
+    });
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = noteEndRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 bool playLockHeld(const QString &path, QByteArray *record)

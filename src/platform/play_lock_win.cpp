@@ -4,6 +4,8 @@
 #include "play_lock.h"
 
 #include <QDir>
+#include <QObject>
+#include <QProcess>
 #include <QThread>
 
 #include <windows.h>
@@ -94,6 +96,40 @@ void PlayLock::release()
 bool PlayLock::isTaken() const
 {
     return m_handle != -1;
+}
+
+void PlayLock::shareWithChild(QProcess &) const
+{
+    // Windows releases a process's locks when it ends, whatever handles its children have:
+    // the job below is what keeps the game from outliving its recorder.
+}
+
+void endChildWithThisProcess(QProcess &process)
+{
+    // One job for the process's life, never closed here: when this process ends, however it
+    // ends, the system closes the handle and the job kills what it holds.
+    static const HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (made) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        }
+        return made;
+    }();
+    if (!job)
+        return;
+    QObject::connect(&process, &QProcess::started, &process, [&process] {
+        HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(process.processId()));
+        if (child) {
+            AssignProcessToJobObject(job, child);
+            CloseHandle(child);
+        }
+    });
+}
+
+void onEndRequest(QObject *, std::function<void()>)
+{
 }
 
 bool playLockHeld(const QString &path, QByteArray *record)

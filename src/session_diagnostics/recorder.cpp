@@ -237,6 +237,10 @@ int Recorder::exec()
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_pipeAttached = m_pipe.attach(m_process);
+    // After the pipe's set-up: each of these runs the child-process set-up made before it.
+    for (const platform::PlayLock *lock : std::as_const(m_locks))
+        lock->shareWithChild(m_process);
+    platform::endChildWithThisProcess(m_process);
     if (m_pipeAttached)
         connect(&m_pipe, &platform::OutputPipe::readyRead, this, [this] { drain(false); });
     else
@@ -246,8 +250,14 @@ int Recorder::exec()
             [this](int code, QProcess::ExitStatus status) { finish(code, status, {}); });
     connect(&m_process, &QProcess::errorOccurred, this, &Recorder::processError);
     connect(&m_timer, &QTimer::timeout, this, &Recorder::tick);
+    // Asked to end (SIGTERM and the like): the game is ended as a stop request ends it, and
+    // the end is recorded. Only SIGKILL ends this process without that, and the runner with it.
+    platform::onEndRequest(this, [this] { requestStop(); });
     m_timer.start(tickMs);
     m_process.start();
+    // Started (or failed to) before the event loop runs: the runner's first lines, already in
+    // the pipe when the loop starts, are read after "process_started", never before it.
+    m_process.waitForStarted(-1);
     m_pipe.closeWriteEnd();
     if (!m_finished)
         m_loop.exec();
@@ -561,18 +571,25 @@ void Recorder::tick()
     const QString stop = m_folder + QStringLiteral("/stop.request");
     if (!m_stopRequested && QFileInfo::exists(stop)) {
         QFile::remove(stop);
-        m_stopRequested = true;
-        event({{QStringLiteral("type"), QStringLiteral("stop_requested")}});
-        m_process.terminate();
-        QTimer::singleShot(killDelayMs, Qt::PreciseTimer, this, [this] {
-            if (m_process.state() == QProcess::NotRunning)
-                return;
-            event({{QStringLiteral("type"), QStringLiteral("forced_termination")}});
-            m_process.kill();
-        });
+        requestStop();
     }
     if (elapsed() - m_lastSampleMs >= sampleIntervalMs)
         sample();
+}
+
+void Recorder::requestStop()
+{
+    if (m_stopRequested || m_finished)
+        return;
+    m_stopRequested = true;
+    event({{QStringLiteral("type"), QStringLiteral("stop_requested")}});
+    m_process.terminate();
+    QTimer::singleShot(killDelayMs, Qt::PreciseTimer, this, [this] {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        event({{QStringLiteral("type"), QStringLiteral("forced_termination")}});
+        m_process.kill();
+    });
 }
 
 void Recorder::started()
@@ -647,9 +664,20 @@ const char usage[] =
     "only argument, records the session into the session folder and exits with 0 after a normal\n"
     "end, 1 when the game failed, crashed or did not start, 2 for wrong arguments or an invalid\n"
     "session, 3 when an output file could not be opened, 4 when the final state could not be saved,\n"
-    "5 when another play of the same session root is being recorded (one at a time).\n"
+    "5 when another play of the same session root or the same memory card ($KAL_MC0) is being\n"
+    "recorded (one at a time), 6 when a play lock could not be taken (nothing started).\n"
+    "SIGTERM, SIGINT or SIGHUP end the game as a stop request does; the runner ends with\n"
+    "kal-session however kal-session ends.\n"
     "--export writes the session's diagnostics archive and copies it to the destination (exit 0;\n"
     "2 when the archive could not be made, 3 when it could not be copied).\n";
+
+// The session id in the record of the play that holds the lock at `lockPath`, when it says.
+QString heldRecordId(const QString &lockPath)
+{
+    QByteArray record;
+    platform::playLockHeld(lockPath, &record);
+    return QJsonDocument::fromJson(record).object().value(QLatin1String("id")).toString();
+}
 
 } // namespace
 
@@ -688,34 +716,54 @@ int SessionDiagnostics::run(const QStringList &arguments)
                      qUtf8Printable(arguments.at(0)));
         return 2;
     }
-    // One recording per session root at a time, for as long as this process lives: the lock
-    // dies with it however it ends. A lock that cannot be taken at all (a file system without
-    // locks) does not stop the play.
+    // One recording per session root and one per card at a time. The locks last while this
+    // process or its runner lives, and the runner ends with this process: no launcher sees
+    // "no play" while the game runs. A lock that cannot be taken at all refuses the play.
     const QFileInfo folder(arguments.at(0));
     const QString root = QFileInfo(folder.absolutePath()).absolutePath();
-    platform::PlayLock lock;
-    switch (lock.take(playLockPath(root))) {
-    case platform::PlayLock::Outcome::HeldElsewhere:
-        std::fprintf(stderr, "kal-session: another play is being recorded (session %s); not starting a second one\n",
-                     qUtf8Printable(runningPlay(root).value_or(QJsonObject()).value(QLatin1String("id")).toString()));
-        return kExitOtherPlay;
-    case platform::PlayLock::Outcome::Failed:
-        std::fprintf(stderr, "kal-session: cannot take the play lock (%s); recording without it\n",
-                     qUtf8Printable(lock.errorString()));
-        break;
-    case platform::PlayLock::Outcome::Taken:
-        lock.write(QJsonDocument(QJsonObject{
-                                     {QStringLiteral("id"), folder.fileName()},
-                                     {QStringLiteral("session"), folder.absoluteFilePath()},
-                                     {QStringLiteral("menu"), qEnvironmentVariable("KAL_MENU_SETTINGS")},
-                                     {QStringLiteral("elf"), arguments.at(2)},
-                                     {QStringLiteral("runner"), arguments.at(1)},
-                                     {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                                     {QStringLiteral("started_utc"), utcNow()},
-                                 })
-                       .toJson(QJsonDocument::Compact));
-        break;
+    const QString mc0 = qEnvironmentVariable("KAL_MC0");
+    const QString card = mc0 == QLatin1String("0") ? QString() : mc0;
+    const QByteArray record = QJsonDocument(QJsonObject{
+                                                {QStringLiteral("id"), folder.fileName()},
+                                                {QStringLiteral("session"), folder.absoluteFilePath()},
+                                                {QStringLiteral("menu"), qEnvironmentVariable("KAL_MENU_SETTINGS")},
+                                                {QStringLiteral("card"), card.isEmpty() ? QString() : QFileInfo(card).absoluteFilePath()},
+                                                {QStringLiteral("elf"), arguments.at(2)},
+                                                {QStringLiteral("runner"), arguments.at(1)},
+                                                {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                                                {QStringLiteral("started_utc"), utcNow()},
+                                            })
+                                  .toJson(QJsonDocument::Compact);
+    platform::PlayLock rootLock;
+    platform::PlayLock cardLock;
+    const auto take = [&record](platform::PlayLock &lock, const QString &path, const char *what) {
+        switch (lock.take(path)) {
+        case platform::PlayLock::Outcome::HeldElsewhere:
+            std::fprintf(stderr, "kal-session: another play is being recorded %s (session %s); not starting a second one\n",
+                         what, qUtf8Printable(heldRecordId(path)));
+            return kExitOtherPlay;
+        case platform::PlayLock::Outcome::Failed:
+            std::fprintf(stderr, "kal-session: cannot take the play lock %s (%s: %s); not starting the game\n",
+                         what, qUtf8Printable(path), qUtf8Printable(lock.errorString()));
+            return kExitNoLock;
+        case platform::PlayLock::Outcome::Taken:
+            lock.write(record);
+            break;
+        }
+        return 0;
+    };
+    if (const int refused = take(rootLock, playLockPath(root), "of this session root"))
+        return refused;
+    if (!card.isEmpty()) {
+        // The card's folder is made when missing, so that its lock is the one every launcher
+        // finds there (links resolved) from now on.
+        QDir().mkpath(QFileInfo(card).absolutePath());
+        const QString lockPath = cardLockPath(card);
+        if (const int refused = take(cardLock, lockPath, "on this memory card"))
+            return refused;
     }
     Recorder recorder(arguments.at(0), arguments.at(1), arguments.at(2), arguments.at(3));
+    recorder.shareWithRunner(rootLock);
+    recorder.shareWithRunner(cardLock);
     return recorder.exec();
 }

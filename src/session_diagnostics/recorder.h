@@ -2,9 +2,14 @@
 // rotation, turns tagged status lines into metrics and events, samples the runner and the
 // machine, answers marker and stop requests, and writes the final state and summary.
 // Single-threaded: everything happens on the event loop of SessionDiagnostics::run.
+//
+// The runner ends with the recorder (platform::endChildWithThisProcess) and holds the play
+// locks it is handed (shareWithRunner), so a killed recorder never leaves a game that no
+// launcher sees: either the game is gone, or its locks still say it runs.
 #pragma once
 
 #include "platform/output_pipe.h"
+#include "platform/play_lock.h"
 #include "platform/process_samples.h"
 #include "redactor.h"
 #include "runner_lines.h"
@@ -13,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -27,6 +33,10 @@ public:
     Recorder(const QString &folder, const QString &runner, const QString &elf,
              const QString &repository, QObject *parent = nullptr);
     ~Recorder() override;
+
+    /// Before exec: the runner will hold `lock` too (platform::PlayLock::shareWithChild), so
+    /// the lock lasts as long as the game, even past this process. The lock must outlive exec.
+    void shareWithRunner(const platform::PlayLock &lock) { m_locks.append(&lock); }
 
     /// Opens the output files, records the machine and build facts, starts the runner and
     /// blocks until the session ends. Returns kal-session's exit code.
@@ -44,6 +54,9 @@ private:
     bool persist();
     void sample();
     void tick();
+    // The player's stop (stop.request) or this process asked to end: the runner is asked to
+    // end, and killed when it has not after a few seconds. Once.
+    void requestStop();
     void started();
     void processError(QProcess::ProcessError error);
     void finish(int code, QProcess::ExitStatus status, const QString &forcedState);
@@ -63,6 +76,7 @@ private:
     std::optional<Redactor> m_redactor;
     QJsonObject m_session;
 
+    QList<const platform::PlayLock *> m_locks; // handed to the runner
     QProcess m_process;
     QTimer m_timer;
     QElapsedTimer m_clock;

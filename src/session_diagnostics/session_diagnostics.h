@@ -32,6 +32,10 @@ public:
     /// Another recording of the same session root runs (it holds the play lock): nothing was
     /// started and the session was left as it was.
     static constexpr int kExitOtherPlay = 5;
+    /// A play lock (the session root's or the card's) could not be taken for another reason
+    /// than a play holding it (the path is a folder, the file system has no locks): nothing was
+    /// started, since a play that no lock names could have its card replaced under it.
+    static constexpr int kExitNoLock = 6;
 
     /// The report files of a session folder, in their fixed order (also the archive's order).
     static const QStringList &reportFiles();
@@ -81,8 +85,10 @@ public:
                                 QString *error = nullptr);
     /// kal-session's body: the command-line arguments after the program path → exit code.
     /// Needs a QCoreApplication; blocks in an event loop while recording. In record mode it
-    /// holds the session root's play lock for the whole recording, and returns kExitOtherPlay
-    /// at once when another recording holds it.
+    /// holds the session root's play lock and the card's (cardLockPath of its KAL_MC0) for the
+    /// whole recording and hands both to the runner, which ends with it; it returns
+    /// kExitOtherPlay at once when another recording holds either, kExitNoLock when either
+    /// cannot be taken at all.
     static int run(const QStringList &arguments);
 
     /// The play lock of a session root: "play.lock" in the root. kal-session holds it while it
@@ -90,10 +96,18 @@ public:
     /// even when it did not start it.
     static QString playLockPath(const QString &root);
     /// The record of the play that holds root's play lock: "id" (the session id), "session"
-    /// (its folder), "menu" (the game's menu-settings folder, empty when it has none), "elf",
+    /// (its folder), "menu" (the game's menu-settings folder, empty when it has none), "card"
+    /// (the game's memory card, empty when it was given none), "elf",
     /// "runner", "pid" and "started_utc". No value when no play holds the lock; an empty object
     /// while the holder has not written its record yet, or when the record is unreadable.
     static std::optional<QJsonObject> runningPlay(const QString &root);
+    /// The play lock of a memory card: "<card's file name>.lock" beside the card (its folder
+    /// with links resolved, when it exists). The card belongs to a game folder, not to a data
+    /// folder: launchers with other data folders (another XDG_DATA_HOME) share the card and
+    /// see its play through this lock. Empty for an empty card path.
+    static QString cardLockPath(const QString &card);
+    /// runningPlay for the play that holds `card`'s lock: the same record.
+    static std::optional<QJsonObject> cardInPlay(const QString &card);
 
     // Module internals, shared by the store, recorder, summary and export.
 

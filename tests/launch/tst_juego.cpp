@@ -423,6 +423,33 @@ private slots:
         QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TestJuegoCopia::copiaSinKalSession()"), salida.constData());
     }
 
+    // The data folder's play lock cannot be taken (a folder in its place): kal-session starts
+    // no game, and the launcher says the game did not start; once the lock can be taken again,
+    // the play runs.
+    void sinCerrojo()
+    {
+        Lanzador l;
+        const QString cerrojo = SessionDiagnostics::playLockPath(registros(l));
+        QVERIFY(!QFileInfo::exists(cerrojo) || QFile::remove(cerrojo));
+        QVERIFY(QDir().mkpath(cerrojo));
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        QSignalSpy errores(&l, &Lanzador::error);
+        qputenv("FAKE_RUNNER_COMMANDS", "print played\nexit 0");
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(terminado.at(0).at(1).toBool(), true);
+        QCOMPARE(errores.size(), 1);
+        QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("errorArranque"));
+        QVERIFY(!QFileInfo::exists(l.rutaRegistro()));
+
+        QVERIFY(QDir().rmdir(cerrojo));
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(terminado.wait(kEspera));
+        QCOMPARE(terminado.at(1).at(1).toBool(), false);
+        QVERIFY(leer(l.rutaRegistro()).contains("played"));
+        qunsetenv("FAKE_RUNNER_COMMANDS");
+    }
+
     // A play whose checkout sits under /media/<name>/ (a removable disc), with a game that prints
     // the checkout's paths, a home folder, the machine's names and addresses, and a build whose
     // CMake flags name them too: the exported report archive holds none of them.

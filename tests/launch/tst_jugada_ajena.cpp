@@ -3,7 +3,9 @@
 // stand-in runner, and exits while the game goes on. Launcher B (a Lanzador of this process)
 // sees the play, refuses what must not overlap it (a second game, a copy of the card, a
 // restore), hands the slot and the marks to that play, stops it, follows it to its end, and
-// then does everything again as usual.
+// then does everything again as usual. B refuses from the locks as they are when asked, even
+// when it was open before A started (its own idea of the play is out of date then), and even
+// when A has another data folder (the card's own lock).
 #include "esperar.h"
 #include "card_image.h"
 #include "lanzador.h"
@@ -21,6 +23,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -91,11 +94,14 @@ public:
 private:
     static QString registros(const Lanzador &l) { return l.carpetaDatos() + "/registros"; }
 
-    // Launcher A: starts a play with this script and closes once the game runs.
-    void jugarEnOtroLanzador(const QByteArray &guion)
+    // Launcher A: starts a play with this script and closes once the game runs; its data folder
+    // is under `datos` when given (XDG_DATA_HOME), else B's.
+    void jugarEnOtroLanzador(const QByteArray &guion, const QString &datos = QString())
     {
         QProcess a;
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        if (!datos.isEmpty())
+            entorno.insert("XDG_DATA_HOME", datos);
         entorno.insert(kRolA, QString::fromUtf8(QJsonDocument(QJsonObject{{"ejecutable", runner}, {"elf", elf}})
                                                     .toJson(QJsonDocument::Compact)));
         entorno.insert("FAKE_RUNNER_COMMANDS", QString::fromUtf8(guion));
@@ -161,14 +167,30 @@ private slots:
         f.write("changed since the copy");
     }
 
+    // A case that failed half-way can leave A's play running (every play of A is on this card):
+    // it is ended here, so that the next case starts without one.
+    void cleanup()
+    {
+        if (qEnvironmentVariableIsSet(kRolA))
+            return;
+        const qint64 sesion = SessionDiagnostics::cardInPlay(tarjeta).value_or(QJsonObject()).value("pid").toInteger();
+        if (sesion > 0)
+            ::kill(pid_t(sesion), SIGTERM);
+        QVERIFY(esperarA([&] { return !SessionDiagnostics::cardInPlay(tarjeta); }));
+    }
+
     void otroLanzadorJuega_data()
     {
         QTest::addColumn<Accion>("accion");
-        QTest::newRow("play") << Accion::Jugar;
-        QTest::newRow("save a copy") << Accion::GuardarCopia;
-        QTest::newRow("use a copy") << Accion::UsarCopia;
-        QTest::newRow("load a slot") << Accion::CargarRanura;
-        QTest::newRow("mark") << Accion::Marcar;
+        QTest::addColumn<bool>("abiertoAntes"); // B was open before A started its play
+        QTest::newRow("play") << Accion::Jugar << false;
+        QTest::newRow("save a copy") << Accion::GuardarCopia << false;
+        QTest::newRow("use a copy") << Accion::UsarCopia << false;
+        QTest::newRow("load a slot") << Accion::CargarRanura << false;
+        QTest::newRow("mark") << Accion::Marcar << false;
+        QTest::newRow("play, open before") << Accion::Jugar << true;
+        QTest::newRow("save a copy, open before") << Accion::GuardarCopia << true;
+        QTest::newRow("use a copy, open before") << Accion::UsarCopia << true;
     }
 
     // During the other launcher's play the action is refused (or goes to that play), nothing
@@ -176,21 +198,29 @@ private slots:
     void otroLanzadorJuega()
     {
         QFETCH(Accion, accion);
+        QFETCH(bool, abiertoAntes);
+        std::unique_ptr<Lanzador> lanzadorB;
+        if (abiertoAntes) {
+            lanzadorB = std::make_unique<Lanzador>();
+            QVERIFY(!lanzadorB->jugando());
+        }
         jugarEnOtroLanzador("print waiting\nforever");
         if (QTest::currentTestFailed())
             return;
 
-        Lanzador b;
+        if (!lanzadorB)
+            lanzadorB = std::make_unique<Lanzador>();
+        Lanzador &b = *lanzadorB;
         QSignalSpy cambiado(&b, &Lanzador::jugandoCambiado);
         QSignalSpy terminado(&b, &Lanzador::juegoTerminado);
         QSignalSpy errores(&b, &Lanzador::error);
-        QVERIFY(b.jugando());
+        // Opened before the play, B has not looked again: the action must look for itself.
+        QCOMPARE(b.jugando(), !abiertoAntes);
         const QJsonObject jugada = SessionDiagnostics::runningPlay(registros(b)).value_or(QJsonObject());
         const QString sesionA = jugada.value("session").toString();
         const QString menuA = jugada.value("menu").toString();
         QVERIFY(QFileInfo(sesionA).isDir());
         QVERIFY(QFileInfo(menuA).isDir());
-        QCOMPARE(b.rutaRegistro(), sesionA + "/runtime.log");
         const QByteArray tarjetaAntes = leer(tarjeta);
         const int sesionesAntes = sesiones(registros(b));
 
@@ -221,11 +251,12 @@ private slots:
         }
         QCOMPARE(leer(tarjeta), tarjetaAntes);
         QVERIFY(b.jugando());
+        QCOMPARE(b.rutaRegistro(), sesionA + "/runtime.log");
 
         // Close game: the stop goes to that play, whose end this launcher sees by itself.
         b.detener();
         QVERIFY(esperarA([&] { return !b.jugando(); }));
-        QCOMPARE(cambiado.size(), 1);
+        QCOMPARE(cambiado.size(), abiertoAntes ? 2 : 1); // seen by the action, then ended
         QCOMPARE(terminado.size(), 0); // not a play of this launcher
         QVERIFY(!SessionDiagnostics::runningPlay(registros(b)));
         const QJsonObject fin = SessionDiagnostics::sessionMetadata(sesionA);
@@ -264,7 +295,85 @@ private slots:
         }
     }
 
-    // The other launcher's play is killed: the lock goes with kal-session, so this launcher sees
+    void otraCarpetaDeDatos_data()
+    {
+        QTest::addColumn<Accion>("accion");
+        QTest::newRow("play") << Accion::Jugar;
+        QTest::newRow("save a copy") << Accion::GuardarCopia;
+        QTest::newRow("use a copy") << Accion::UsarCopia;
+    }
+
+    // Launcher A has another data folder (another XDG_DATA_HOME) and the same game: B does not
+    // follow that play, but the card's lock refuses a second game on the card, a copy of it
+    // and a restore onto it. Asked to end (SIGTERM), A's kal-session ends the game and records
+    // the end; then B does the action as usual.
+    void otraCarpetaDeDatos()
+    {
+        QFETCH(Accion, accion);
+        QTemporaryDir otrosDatos;
+        Lanzador b;
+        jugarEnOtroLanzador("print waiting\nforever", otrosDatos.path());
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy errores(&b, &Lanzador::error);
+        const QJsonObject jugada = SessionDiagnostics::cardInPlay(tarjeta).value_or(QJsonObject());
+        const QString sesionA = jugada.value("session").toString();
+        QVERIFY2(sesionA.startsWith(otrosDatos.path() + "/"), qPrintable(sesionA));
+        QVERIFY(!SessionDiagnostics::runningPlay(registros(b)));
+        const QByteArray tarjetaAntes = leer(tarjeta);
+        const int sesionesAntes = sesiones(registros(b));
+
+        switch (accion) {
+        case Accion::Jugar:
+            QVERIFY(!b.iniciar({{"ejecutable", runner}, {"elf", elf}}, {}));
+            QCOMPARE(sesiones(registros(b)), sesionesAntes);
+            QCOMPARE(errores.size(), 1);
+            QCOMPARE(errores.at(0).at(0).toString(), QStringLiteral("errorArranque"));
+            break;
+        case Accion::GuardarCopia:
+            QCOMPARE(b.guardarPartida(guardadas, elf, "mid-play"), QString());
+            break;
+        case Accion::UsarCopia:
+            QVERIFY(!b.restaurarPartida(guardadas, copia, elf));
+            break;
+        default:
+            QFAIL("not a case of this test");
+        }
+        QCOMPARE(leer(tarjeta), tarjetaAntes);
+        QCOMPARE(copias(guardadas), 1);
+        QVERIFY(!b.jugando());
+
+        const qint64 sesion = jugada.value("pid").toInteger();
+        QVERIFY(sesion > 0);
+        ::kill(pid_t(sesion), SIGTERM);
+        QVERIFY(esperarA([&] { return !SessionDiagnostics::cardInPlay(tarjeta); }));
+        const QJsonObject fin = SessionDiagnostics::sessionMetadata(sesionA);
+        QCOMPARE(fin.value("stop_requested").toBool(), true);
+        QVERIFY(SessionDiagnostics::finalState(fin.value("state").toString()));
+
+        switch (accion) {
+        case Accion::Jugar: {
+            QSignalSpy terminado(&b, &Lanzador::juegoTerminado);
+            qputenv("FAKE_RUNNER_COMMANDS", "print mine\nexit 0");
+            QVERIFY(b.iniciar({{"ejecutable", runner}, {"elf", elf}}, {}));
+            qunsetenv("FAKE_RUNNER_COMMANDS");
+            QVERIFY(terminado.wait(kEspera));
+            QCOMPARE(terminado.at(0).at(1).toBool(), false);
+            QVERIFY(leer(b.rutaRegistro()).contains("mine"));
+            break;
+        }
+        case Accion::GuardarCopia:
+            QVERIFY(!b.guardarPartida(guardadas, elf, "after the play").isEmpty());
+            QCOMPARE(copias(guardadas), 2);
+            break;
+        default:
+            QVERIFY(b.restaurarPartida(guardadas, copia, elf));
+            QCOMPARE(leer(tarjeta), leer(guardadas + "/" + copia + "/Mcd001.ps2"));
+            break;
+        }
+    }
+
+    // The other launcher's play is killed: the lock goes with kal-session and its game, so this launcher sees
     // the end at once, leaves the unfinished session alone and plays again. The game's menu
     // changes made after the other launcher closed are taken in by this one while the play runs.
     void otroLanzadorMuere()
@@ -284,9 +393,10 @@ private slots:
         QVERIFY(sesion > 0);
         const qint64 juego = leer(QStringLiteral("/proc/%1/task/%1/children").arg(sesion)).trimmed().split(' ').value(0).toLongLong();
         QVERIFY(juego > 0);
+        // Only kal-session is killed: its game ends with it.
         ::kill(pid_t(sesion), SIGKILL);
-        ::kill(pid_t(juego), SIGKILL);
         QVERIFY(esperarA([&] { return !b.jugando(); }));
+        QVERIFY(esperarA([&] { return ::kill(pid_t(juego), 0) != 0 || leer(QStringLiteral("/proc/%1/stat").arg(juego)).contains(") Z "); }));
         QCOMPARE(cambiado.size(), 1);
         const QString sesionA = jugada.value("session").toString();
         QCOMPARE(SessionDiagnostics::sessionMetadata(sesionA).value("state").toString(), QStringLiteral("running"));

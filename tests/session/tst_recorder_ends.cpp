@@ -71,6 +71,7 @@ private slots:
     void stopRequest();
     void runnerIgnoringTerminationIsKilled();
     void markerBecomesEvent();
+    void eventsInTheOrderTheyHappened();
     void refusals_data();
     void refusals();
     void helpAndVersion_data();
@@ -288,6 +289,26 @@ void RecorderEndsTest::runnerIgnoringTerminationIsKilled()
     QCOMPARE(session.value("state").toString(), QStringLiteral("crashed"));
     QCOMPARE(session.value("exit_code").toInt(), 9);
     QCOMPARE(session.value("stop_requested").toBool(), true);
+}
+
+// A runner that writes its first lines at once, while kal-session is not scheduled until they
+// are in its pipe (its event loop's first wait comes late): the lines' events still come after
+// "process_started".
+void RecorderEndsTest::eventsInTheOrderTheyHappened()
+{
+    QTemporaryDir root;
+    QProcessEnvironment late;
+    late.insert("LD_PRELOAD", KAL_FIRST_WAIT_LATE);
+    for (int run = 0; run < 3; ++run) {
+        const Run done = record(root.path(),
+                                "print texture upload error in slot 4\n"
+                                "print [kal-frame] window=12 max_ms=140.5 over_100=3\n"
+                                "exit 0",
+                                late);
+        QCOMPARE(done.exitCode, 0);
+        QCOMPARE(eventTypes(done.folder), (QStringList{"process_started", "runtime_warning_candidate",
+                                                       "long_guest_interval_window", "process_exit"}));
+    }
 }
 
 void RecorderEndsTest::markerBecomesEvent()
