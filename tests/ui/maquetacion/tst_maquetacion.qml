@@ -61,6 +61,7 @@ TestCase {
     // Language, size and page set, and two frames shown: the first polishes the layouts, the
     // second shows what they settled on.
     function poner(idioma, ancho, alto, pagina) {
+        sinCarga();
         ventana.ajustesGuardados.idioma = idioma;
         ventana.width = ancho;
         ventana.height = alto;
@@ -68,6 +69,15 @@ TestCase {
         tryVerify(() => ventana.width === ancho && ventana.height === alto, 5000);
         asentar();
         compare(Tema.idioma, idioma);
+    }
+
+    // The loading screen a case of test_carga left up, put away (it fades out).
+    function sinCarga() {
+        const cargador = findChild(ventana.contentItem, "cargaDiferida");
+        if (cargador && cargador.item && cargador.item.estado !== "") {
+            cargador.item.estado = "";
+            tryVerify(() => !cargador.item.visible, 5000);
+        }
     }
 
     function asentar() {
@@ -332,7 +342,12 @@ TestCase {
     }
 
     function test_carga(d) {
-        poner(d.idioma, d.ancho, d.alto, 0);
+        // One state after the other, without the fade out and in between them.
+        ventana.ajustesGuardados.idioma = d.idioma;
+        ventana.width = d.ancho;
+        ventana.height = d.alto;
+        ventana.pagina = 0;
+        tryVerify(() => ventana.width === d.ancho && ventana.height === d.alto, 5000);
         const cargador = findChild(ventana.contentItem, "cargaDiferida");
         cargador.active = true;
         const carga = cargador.item;
@@ -349,10 +364,8 @@ TestCase {
         tryVerify(() => carga.opacity === 1, 5000);
         asentar();
         capturar(d);
-        const faltas = revisar(capasDesde(carga.parent), d.idioma);
-        carga.estado = "";
-        tryVerify(() => !carga.visible, 5000);
-        informar(faltas);
+        compare(Tema.idioma, d.idioma);
+        informar(revisar(capasDesde(carga.parent), d.idioma));
     }
 
     // The check names what it finds: a test-only copy of a confirmation, with a width that
