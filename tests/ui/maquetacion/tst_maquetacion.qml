@@ -417,7 +417,7 @@ TestCase {
     function revisarDialogo(popup, encima, idioma) {
         const faltas = [];
         const cuerpo = popup.background ? popup.background.parent : popup.contentItem.parent;
-        const nombre = nombre_(popup);
+        const nombre = nombreDialogo(popup);
         const r = cuerpo.mapToItem(ventana.contentItem, 0, 0, cuerpo.width, cuerpo.height);
         if (!(popup.width > 0 && popup.height > 0))
             faltas.push(nombre + " has no size (" + Math.round(popup.width) + "x" + Math.round(popup.height) + ")");
@@ -432,7 +432,7 @@ TestCase {
         return faltas.concat(revisar([{ item: cuerpo, marco: r }].concat(encima), idioma));
     }
 
-    function nombre_(popup) {
+    function nombreDialogo(popup) {
         return String(popup).split("(")[0].replace(/_QMLTYPE_\d+|_QML_\d+/, "")
             + (popup.objectName ? "#" + popup.objectName : "");
     }
