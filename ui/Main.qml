@@ -509,6 +509,7 @@ Window {
     // installer by itself.
     Loader {
         id: cargaDiferida
+        objectName: "cargaDiferida"
         z: 4.5
         anchors.fill: parent
         active: false

@@ -107,6 +107,16 @@ public:
         ventana->update();
         return QTest::qWaitFor([&visto] { return visto; }, ms);
     }
+
+    // The folder the layout check saves a picture of each case to (KAL_CAPTURA_MAQUETACION;
+    // scripts/capture-dialogs.sh), or "" for none.
+    Q_INVOKABLE QString carpetaCapturas() const { return qEnvironmentVariable("KAL_CAPTURA_MAQUETACION"); }
+    // Saves what `item`'s window shows to the PNG file `archivo`.
+    Q_INVOKABLE bool guardar(QQuickItem *item, const QString &archivo)
+    {
+        QQuickWindow *ventana = item ? item->window() : nullptr;
+        return ventana && ventana->grabWindow().save(archivo);
+    }
 };
 
 class Setup : public QObject

@@ -151,6 +151,16 @@ protected:
     }
     void clic(QQuickItem *destino) { v.clic(destino); }
 
+    // Where `item` is drawn, in the window's coordinates.
+    static QRectF enVentana(const QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    static QString describir(const QRectF &r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -218,7 +228,9 @@ private slots:
     void falloYExportar()
     {
         abrirVentana({QStringLiteral("en")}, {{QStringLiteral("minimizarAlJugar"), false}});
-        qputenv("FAKE_RUNNER_COMMANDS", "print about to fail\nsleep 300\ncrash SEGV");
+        // A home folder and an address in the output: the runtime log shows them as tokens.
+        qputenv("FAKE_RUNNER_COMMANDS",
+                "print about to fail\nprint opening /home/alice/disc.iso from 192.168.1.20\nsleep 300\ncrash SEGV");
         QSignalSpy fin(v.lanzador(), &Lanzador::juegoTerminado);
         clic(dentro("paginaInicio", "botonJugar"));
         ESPERAR(fin.size() == 1, 30000);
@@ -251,11 +263,86 @@ private slots:
             return nombres;
         };
         QVERIFY2(nombresIncluidos().contains("runtime.log"), qPrintable(nombresIncluidos().join(',')));
-        // The first file's text is on screen, line by line.
+        // The dialog is drawn inside the window at a size to read it by.
+        QQuickItem *fondo = qvariant_cast<QQuickItem *>(previo->property("background"));
+        QVERIFY(fondo);
+        const QRectF ventanaRect(0, 0, v.ventana()->width(), v.ventana()->height());
+        const QRectF dialogoRect = enVentana(fondo);
+        QVERIFY2(ventanaRect.contains(dialogoRect), qPrintable(describir(dialogoRect)));
+        QVERIFY2(dialogoRect.width() >= 700 && dialogoRect.height() >= 450, qPrintable(describir(dialogoRect)));
+        // One row per archive entry, each drawn inside the list with its name.
+        QQuickItem *listaArchivos = dentro("dialogoInforme", "archivos");
+        QVERIFY(listaArchivos);
+        const QRectF listaRect = enVentana(listaArchivos);
+        QVERIFY2(dialogoRect.contains(listaRect) && listaRect.width() >= 150 && listaRect.height() >= 200,
+                 qPrintable(describir(listaRect)));
+        ESPERAR(listaArchivos->property("count").toInt() == informe->archivos().size(), 15000);
+        for (const QVariant &a : informe->archivos()) {
+            const QString nombre = a.toMap().value(QStringLiteral("nombre")).toString();
+            QQuickItem *fila = dentro("dialogoInforme", qPrintable(QStringLiteral("archivo_") + nombre));
+            QVERIFY2(fila && fila->isVisible(), qPrintable(nombre));
+            QVERIFY2(listaRect.contains(enVentana(fila)), qPrintable(nombre + ' ' + describir(enVentana(fila))));
+            QQuickItem *rotulo = fila->childItems().value(0);
+            QVERIFY(rotulo);
+            QCOMPARE(rotulo->property("text").toString(), nombre);
+            QVERIFY(rotulo->property("contentWidth").toReal() > 10);
+        }
+
+        // The runtime log chosen with a click on its row: its text is drawn line by line in
+        // the view beside the list, the tokens highlighted.
+        clic(dentro("dialogoInforme", "archivo_runtime.log"));
+        ESPERAR(informe->seleccionado() == QStringLiteral("runtime.log") && informe->listo(), 15000);
         QQuickItem *lineas = dentro("dialogoInforme", "texto");
         QVERIFY(lineas);
+        const QRectF vistaRect = enVentana(lineas);
+        QVERIFY2(dialogoRect.contains(vistaRect) && vistaRect.width() >= 300 && vistaRect.height() >= 200,
+                 qPrintable(describir(vistaRect)));
+        QVERIFY(!listaRect.intersects(vistaRect));
         ESPERAR(lineas->property("count").toInt() == informe->lineasMostradas().size(), 15000);
         QVERIFY(lineas->property("count").toInt() > 0);
+        QVERIFY(lineas->isVisible());
+        const QStringList mostradas = informe->lineasMostradas();
+        qsizetype conToken = -1;
+        for (qsizetype i = 0; i < mostradas.size() && conToken < 0; ++i) {
+            if (mostradas.at(i).contains(QStringLiteral("<user>/disc.iso")))
+                conToken = i;
+        }
+        QVERIFY2(conToken >= 0, qPrintable(mostradas.join('\n')));
+        QVERIFY(dibujado(v.ventana()));
+        QQuickItem *contenido = qvariant_cast<QQuickItem *>(lineas->property("contentItem"));
+        QVERIFY(contenido);
+        QList<QQuickItem *> piezas;
+        for (QQuickItem *fila : contenido->childItems()) {
+            if (fila->property("texto").toString() != mostradas.at(conToken))
+                continue;
+            QVERIFY2(vistaRect.contains(enVentana(fila).topLeft()), qPrintable(describir(enVentana(fila))));
+            for (QQuickItem *hijo : fila->childItems()) {
+                if (hijo->isVisible() && hijo->inherits("QQuickRow"))
+                    piezas = hijo->childItems();
+            }
+        }
+        QString leido;
+        QStringList resaltadas;
+        const QImage imagen = v.ventana()->grabWindow();
+        for (QQuickItem *pieza : std::as_const(piezas)) {
+            if (!pieza->inherits("QQuickText"))
+                continue;
+            leido += pieza->property("text").toString();
+            QQuickItem *resalte = pieza->childItems().value(0);
+            if (!resalte || !resalte->isVisible())
+                continue;
+            resaltadas.append(pieza->property("text").toString());
+            // The highlight is drawn: its edge, left of the glyphs, has its colour on screen.
+            const QPointF borde = pieza->mapToScene(QPointF(-0.5, pieza->height() / 2));
+            const qreal escala = v.ventana()->effectiveDevicePixelRatio();
+            const QColor visto = imagen.pixelColor((borde * escala).toPoint());
+            const QColor color = resalte->property("color").value<QColor>();
+            QVERIFY2(qAbs(visto.red() - color.red()) < 40 && qAbs(visto.green() - color.green()) < 40
+                         && qAbs(visto.blue() - color.blue()) < 40,
+                     qPrintable(visto.name() + " for " + color.name()));
+        }
+        QCOMPARE(leido, mostradas.at(conToken));
+        QCOMPARE(resaltadas, (QStringList{QStringLiteral("<user>"), QStringLiteral("<ip>")}));
         QVERIFY(dentro("dialogoInforme", "recuentos")->property("text").toString().startsWith(
             QStringLiteral("Replacements: <path> ")));
 

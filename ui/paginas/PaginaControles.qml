@@ -510,16 +510,18 @@ Item {
                 }
             }
 
+            // As tall as its texts need: the title wraps where a language's is longer than a line.
             Rectangle {
                 anchors.centerIn: parent
                 width: 470
-                height: 190
+                height: Math.max(190, columnaCaptura.implicitHeight + 48)
                 radius: 8
                 color: "#14161b"
                 border.width: 1
                 border.color: Tema.oro
 
                 Column {
+                    id: columnaCaptura
                     anchors.centerIn: parent
                     width: parent.width - 48
                     spacing: 16
@@ -527,6 +529,7 @@ Item {
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
                         text: pagina.mayusculas(Tema.t("capturaTitulo"))
                         color: Tema.oroClaro
                         font.family: Tema.fuenteTitulo

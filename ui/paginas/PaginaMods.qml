@@ -6,6 +6,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import Velkarn
 
 Item {
@@ -240,7 +241,12 @@ Item {
         id: dialogoPerfil
 
         objectName: "dialogoPerfil"
-        anchors.centerIn: parent
+        // Centred in the window, and above the on-screen keyboard while it shows for the name
+        // typed from the controller.
+        readonly property real altoTeclado: Navegacion.panelTexto ? Navegacion.panelTexto.height : 0
+        parent: T.Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? Math.max(8, Math.min((parent.height - height) / 2, parent.height - altoTeclado - height - 12)) : 0
         modal: true
         focus: true
         width: 380

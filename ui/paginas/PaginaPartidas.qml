@@ -170,6 +170,10 @@ Item {
         id: columnaTarjeta
 
         property string titulo
+        // The copy's label and date under the title, on a line of their own: the date is read
+        // whole in every language (empty for the current card, whose line stays, so that both
+        // cards' saves start level).
+        property string subtitulo
         property var lectura: ({})
         // Filled by the page: what replaces the saves, and the play time's prefix.
         property string aviso
@@ -177,14 +181,28 @@ Item {
 
         spacing: 8
 
-        Text {
+        Column {
             width: parent.width
-            text: columnaTarjeta.titulo
-            textFormat: Text.PlainText
-            color: Tema.oroClaro
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            elide: Text.ElideRight
+            spacing: 2
+
+            Text {
+                width: parent.width
+                text: columnaTarjeta.titulo
+                textFormat: Text.PlainText
+                color: Tema.oroClaro
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+            }
+            Text {
+                objectName: "subtituloVista"
+                width: parent.width
+                text: columnaTarjeta.subtitulo
+                textFormat: Text.PlainText
+                color: Tema.texto
+                font.pixelSize: 13
+                elide: Text.ElideRight
+            }
         }
         Text {
             objectName: "avisoLectura"
@@ -303,8 +321,9 @@ Item {
                 SavesDeTarjeta {
                     objectName: "vistaCopia"
                     width: (parent.width - parent.spacing) / 2
-                    titulo: Tema.t("partidaUsarEsta") + "  ·  " + pagina.tituloCopia(
-                                pagina.lista.find(c => c.nombre === pagina.nombreUsar) || { etiqueta: "", fecha: pagina.nombreUsar })
+                    titulo: Tema.t("partidaUsarEsta")
+                    subtitulo: pagina.tituloCopia(
+                                   pagina.lista.find(c => c.nombre === pagina.nombreUsar) || { etiqueta: "", fecha: pagina.nombreUsar })
                     lectura: pagina.vistaCopia
                     aviso: pagina.textoLectura(pagina.vistaCopia)
                     prefijoTiempo: pagina.t("partidasTiempo")

@@ -28,9 +28,12 @@ Popup {
         copiado = informe.copiarResumen();
     }
 
+    // Sized from the window's overlay: the dialog is made by a loader of no size of its own
+    // (DialogoDiferido), which must not be what its size follows.
+    parent: T.Overlay.overlay
     anchors.centerIn: T.Overlay.overlay
-    width: Math.min(980, (parent ? parent.width : 1000) - 60)
-    height: Math.min(680, (parent ? parent.height : 700) - 60)
+    width: Math.min(980, (parent ? parent.width : 1040) - 60)
+    height: Math.min(680, (parent ? parent.height : 660) - 60)
     padding: 22
     modal: true
     focus: true
