@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -227,8 +228,6 @@ void listar(const QFileInfo &carpeta, EstadoJugada &estado)
 {
     const QDateTime antes = QDateTime::currentDateTimeUtc();
     const QString firma = firmaDe(carpeta);
-    const QStringList nombres = QDir(carpeta.filePath()).entryList({QStringLiteral("*.json")}, QDir::Files,
-                                                                   QDir::NoSort);
     QSet<QString> atascados;
     struct Cambio
     {
@@ -236,12 +235,18 @@ void listar(const QFileInfo &carpeta, EstadoJugada &estado)
         quint64 orden;
     };
     QList<Cambio> cambios;
-    cambios.reserve(nombres.size());
-    for (const QString &nombre : nombres) {
+    // The names are matched here rather than by a name filter: a folder of thousands of files is
+    // listed at every change that reaches it.
+    QDirIterator archivos(carpeta.filePath(), QDir::Files);
+    while (archivos.hasNext()) {
+        archivos.next();
+        const QString nombre = archivos.fileName();
+        if (!nombre.endsWith(QLatin1String(".json")))
+            continue;
         if (estado.atascados.contains(nombre))
             atascados.insert(nombre);
         else
-            cambios.append({nombre, ordenDeArchivo(QFileInfo(nombre).baseName())});
+            cambios.append({nombre, ordenDeArchivo(nombre.left(nombre.indexOf(QLatin1Char('.'))))});
     }
     std::stable_sort(cambios.begin(), cambios.end(), [](const Cambio &a, const Cambio &b) { return a.orden < b.orden; });
     estado.pendientes.clear();
