@@ -89,6 +89,9 @@ public:
     Q_INVOKABLE QString guardarPartida(const QString &carpeta, const QString &elf,
                                        const QString &etiqueta);
     Q_INVOKABLE QString importarPartida(const QString &carpeta, const QString &archivo) const;
+    // importarPartida with the file read and checked off the GUI thread; importacionTerminada
+    // tells the outcome.
+    Q_INVOKABLE void empezarImportacion(const QString &carpeta, const QString &archivo);
     Q_INVOKABLE bool restaurarPartida(const QString &carpeta, const QString &nombre,
                                       const QString &elf);
     Q_INVOKABLE bool borrarPartida(const QString &carpeta, const QString &nombre) const;
@@ -146,6 +149,9 @@ signals:
     // After a play whose card read before it and no longer does; `copia` (in `carpeta`) holds
     // the card as it was before the play.
     void tarjetaIlegible(const QString &carpeta, const QString &copia, const QString &elf);
+    // The end of empezarImportacion for `archivo`: the new copy's name, or empty with the
+    // catalogue key of the reason ("partidaNoEsTarjeta", "partidaImportarFallo").
+    void importacionTerminada(const QString &archivo, const QString &nombre, const QString &clave);
 
 public slots:
     void terminado(int codigoSalida, QProcess::ExitStatus estado);

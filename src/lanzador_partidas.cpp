@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <string>
@@ -72,6 +74,23 @@ bool tamanoDeTarjeta(qint64 bytes)
     return bytes == qint64(kal_native_saves::kCardSizeWithSpare) || bytes == qint64(kal_native_saves::kCardSize);
 }
 
+LecturaAcotada leerTarjetaAcotada(const QString &ruta, QByteArray &contenido)
+{
+    const QFileInfo info(ruta);
+    const QString destino = info.isSymLink() ? info.canonicalFilePath() : ruta;
+    QFile archivo;
+    if (destino.isEmpty() || !platform::openRegularFileForReading(archivo, destino))
+        return LecturaAcotada::NoAbre;
+    const qint64 tamano = archivo.size();
+    if (!tamanoDeTarjeta(tamano))
+        return LecturaAcotada::Tamano;
+    // One byte more than the size tells a file that grew meanwhile.
+    contenido = archivo.read(tamano + 1);
+    if (archivo.error() != QFileDevice::NoError)
+        return LecturaAcotada::Error;
+    return contenido.size() == tamano ? LecturaAcotada::Leida : LecturaAcotada::Tamano;
+}
+
 bool esEnlace(const QFileInfo &info)
 {
     return info.isSymLink() || info.isJunction();
@@ -108,12 +127,20 @@ Lectura leer(const QByteArray &bytes, const QString &directorio)
 Lectura leerArchivo(const QString &ruta, const QString &directorio)
 {
     QByteArray bytes;
-    if (ruta.isEmpty() || !leerTodo(ruta, bytes)) {
-        Lectura nada;
-        nada.detalle = QStringLiteral("Cannot open memory card");
-        return nada;
+    Lectura lectura;
+    switch (ruta.isEmpty() ? LecturaAcotada::NoAbre : leerTarjetaAcotada(ruta, bytes)) {
+    case LecturaAcotada::Leida:
+        return leer(bytes, directorio);
+    case LecturaAcotada::Tamano:
+        lectura.existe = true;
+        lectura.detalle = QStringLiteral("Unsupported memory card size");
+        return lectura;
+    case LecturaAcotada::NoAbre:
+    case LecturaAcotada::Error:
+        break;
     }
-    return leer(bytes, directorio);
+    lectura.detalle = QStringLiteral("Cannot open memory card");
+    return lectura;
 }
 
 bool quitarCopia(const QString &ruta)
@@ -331,18 +358,73 @@ QString Lanzador::guardarPartida(const QString &carpeta, const QString &elf, con
     return nuevaPartida(carpeta, bytes, etiqueta, QStringLiteral("launcher"));
 }
 
+namespace {
+
+// A card file the player chose to import, read and checked; `clave` names why it was refused
+// (empty when it reads as a card).
+struct Importada
+{
+    QByteArray bytes;
+    QString clave;
+};
+
+// Only what the card reader reads as a PS2 memory card, in either of its two sizes: a copy can
+// become the card, and the game must be able to read it.
+Importada leerParaImportar(const QString &archivo)
+{
+    Importada leida;
+    switch (partidas::leerTarjetaAcotada(archivo, leida.bytes)) {
+    case partidas::LecturaAcotada::Leida:
+        if (!partidas::leer(leida.bytes, QString()).tarjeta)
+            leida.clave = QStringLiteral("partidaNoEsTarjeta");
+        break;
+    case partidas::LecturaAcotada::NoAbre:
+    case partidas::LecturaAcotada::Tamano:
+        leida.clave = QStringLiteral("partidaNoEsTarjeta");
+        break;
+    case partidas::LecturaAcotada::Error:
+        leida.clave = QStringLiteral("partidaImportarFallo");
+        break;
+    }
+    if (!leida.clave.isEmpty())
+        leida.bytes.clear();
+    return leida;
+}
+
+} // namespace
+
 QString Lanzador::importarPartida(const QString &carpeta, const QString &archivo) const
 {
     if (carpeta.isEmpty() || archivo.isEmpty())
         return {};
-    // Only what the card reader reads as a PS2 memory card, in either of its two sizes: a copy
-    // can become the card, and the game must be able to read it.
-    const QFileInfo info(archivo);
-    QByteArray bytes;
-    if (!info.isFile() || !tamanoDeTarjeta(info.size()) || !leerTodo(archivo, bytes)
-        || !partidas::leer(bytes, QString()).tarjeta)
+    const Importada leida = leerParaImportar(archivo);
+    if (!leida.clave.isEmpty())
         return {};
-    return nuevaPartida(carpeta, bytes, info.completeBaseName(), QStringLiteral("import"));
+    return nuevaPartida(carpeta, leida.bytes, QFileInfo(archivo).completeBaseName(), QStringLiteral("import"));
+}
+
+void Lanzador::empezarImportacion(const QString &carpeta, const QString &archivo)
+{
+    if (carpeta.isEmpty() || archivo.isEmpty()) {
+        emit importacionTerminada(archivo, QString(), QStringLiteral("partidaImportarFallo"));
+        return;
+    }
+    // The read and the card reader's check run on a worker thread (the file may sit on a slow
+    // disk); the copy is written here. The watcher goes with this object, the worker holds
+    // nothing of it.
+    auto *vigia = new QFutureWatcher<Importada>(this);
+    connect(vigia, &QFutureWatcher<Importada>::finished, this, [this, vigia, carpeta, archivo] {
+        vigia->deleteLater();
+        const Importada leida = vigia->result();
+        QString nombre;
+        if (leida.clave.isEmpty())
+            nombre = nuevaPartida(carpeta, leida.bytes, QFileInfo(archivo).completeBaseName(), QStringLiteral("import"));
+        emit importacionTerminada(archivo, nombre,
+                                  !leida.clave.isEmpty() ? leida.clave
+                                  : nombre.isEmpty()     ? QStringLiteral("partidaImportarFallo")
+                                                         : QString());
+    });
+    vigia->setFuture(QtConcurrent::run([archivo] { return leerParaImportar(archivo); }));
 }
 
 bool Lanzador::restaurarPartida(const QString &carpeta, const QString &nombre, const QString &elf)

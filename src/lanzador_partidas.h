@@ -25,6 +25,14 @@ bool leerTodo(const QString &ruta, QByteArray &contenido);
 // The sizes of a card image the card reader accepts: with or without the pages' spare areas.
 bool tamanoDeTarjeta(qint64 bytes);
 
+// How a card file was read by leerTarjetaAcotada.
+enum class LecturaAcotada { Leida, NoAbre, Tamano, Error };
+
+// The whole card file at `ruta` (a link is followed to its file), read only when it is a regular
+// file of a card's size: a FIFO, a device, a link to either or a file of any other size is never
+// read, and an open never blocks. The file may be one the player chose.
+LecturaAcotada leerTarjetaAcotada(const QString &ruta, QByteArray &contenido);
+
 // A link in place of a copy folder (or its card) points outside the saves folder: restoring
 // or deleting through it would read or erase someone else's files.
 bool esEnlace(const QFileInfo &info);

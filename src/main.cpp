@@ -99,7 +99,7 @@ const char uso[] =
     "exits (VELKARN_CAPTURA_PESTANA: first page, VELKARN_CAPTURA_IDIOMA: language,\n"
     "VELKARN_CAPTURA_ALTO: window height).\n"
     "Exit code: 0 after a normal close, a capture or a command-line mode; 1 when the window\n"
-    "could not be created.\n";
+    "could not be created; 2 for wrong arguments (the usage is then printed on standard error).\n";
 
 // --help and --version are answered before anything else starts: no display, no back-end,
 // no single-instance socket.
@@ -109,6 +109,62 @@ bool pide(int argc, char *argv[], const char *opcion)
         if (std::strcmp(argv[i], opcion) == 0)
             return true;
     return false;
+}
+
+// Qt's own options, which QGuiApplication takes off the command line ("-platform xcb", also
+// written with two dashes): those after which the next argument is their value, then the rest.
+bool opcionDeQt(const char *argumento, bool &conValor)
+{
+    static const char *const conValorQt[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                             "qwindowgeometry", "qwindowtitle", "qwindowicon", "session",
+                                             "display", "geometry", "name", "title", "visual"};
+    static const char *const solasQt[] = {"reverse", "nograb", "dograb", "sync"};
+    if (argumento[0] != '-')
+        return false;
+    const char *nombre = argumento + (argumento[1] == '-' ? 2 : 1);
+    if (std::strncmp(nombre, "qmljsdebugger=", 14) == 0) {
+        conValor = false;
+        return true;
+    }
+    for (const char *opcion : conValorQt)
+        if (std::strcmp(nombre, opcion) == 0)
+            return conValor = true;
+    for (const char *opcion : solasQt)
+        if (std::strcmp(nombre, opcion) == 0) {
+            conValor = false;
+            return true;
+        }
+    return false;
+}
+
+// Whether the command line is one the usage describes: its options, Qt's own, and after
+// --identify-discs at least one path (any argument that is not one of the options).
+bool argumentosValidos(int argc, char *argv[])
+{
+    bool identificar = false;
+    int rutas = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *argumento = argv[i];
+        bool conValor = false;
+        if (std::strcmp(argumento, "--jugar") == 0 || std::strcmp(argumento, "--inspect-installation") == 0
+            || std::strcmp(argumento, "--help") == 0 || std::strcmp(argumento, "--version") == 0)
+            continue;
+        if (std::strcmp(argumento, "--identify-discs") == 0) {
+            identificar = true;
+            continue;
+        }
+        if (identificar) {
+            ++rutas;
+            continue;
+        }
+        if (opcionDeQt(argumento, conValor)) {
+            if (conValor && ++i >= argc)
+                return false;
+            continue;
+        }
+        return false;
+    }
+    return !identificar || rutas > 0;
 }
 
 } // namespace
@@ -122,6 +178,10 @@ int main(int argc, char *argv[])
     if (pide(argc, argv, "--version")) {
         std::printf("kal-launcher %s\n", KAL_VERSION);
         return 0;
+    }
+    if (!argumentosValidos(argc, argv)) {
+        std::fputs(uso, stderr);
+        return 2;
     }
 
     // Text entry from a controller: Qt's on-screen keyboard as the input method, unless the
@@ -191,7 +251,7 @@ int main(int argc, char *argv[])
     }
     // --identify-discs <paths…>: the identified discs as one JSON array, then the end.
     const qsizetype identificar = argumentos.indexOf(QStringLiteral("--identify-discs"));
-    if (identificar >= 0 && identificar + 1 < argumentos.size()) {
+    if (identificar >= 0) {
         QObject::connect(&installer, &InstallerBackend::identified, &app, [](const QVariantList &discos) {
             escribirJson(discos);
             QCoreApplication::quit();

@@ -4,11 +4,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QHash>
+#include <QMutex>
 #include <QSettings>
 #include <QSet>
 #include <QUuid>
@@ -181,17 +184,79 @@ QVariantMap leerCambio(const QFileInfo &info, qint64 &leidos)
 // A rejected file is moved into the play's "rejected" folder, out of the names scanned, so
 // that it neither counts against later calls nor starves the files behind it. A file changed
 // in the last moments may be one the game is still writing: it stays for the next call.
-void apartarRechazado(const QFileInfo &info, const QDateTime &ahora)
+enum class Apartado { Joven, Movido, Atascado };
+
+Apartado apartarRechazado(const QFileInfo &info, const QDateTime &ahora)
 {
     const qint64 edad = info.lastModified().msecsTo(ahora);
     if (std::llabs(edad) < MenuSettings::kRejectAfterMs)
-        return;
+        return Apartado::Joven;
     QDir jugada = info.dir();
     if (!jugada.mkpath(QStringLiteral("rejected")))
-        return;
+        return Apartado::Atascado;
     const QString destino = jugada.filePath(QStringLiteral("rejected/") + info.fileName());
     QFile::remove(destino);
-    QFile::rename(info.filePath(), destino);
+    return QFile::rename(info.filePath(), destino) ? Apartado::Movido : Apartado::Atascado;
+}
+
+// What consume remembers of a play folder between calls, so that a call costs what is new in
+// the folder, not what has piled up there. A folder whose identity and modification time are
+// those of its last listing holds the same names (a name added or removed changes the time), so
+// it is not listed again; a time that was too recent when it was listed is not trusted (a name
+// added in the same tick of the file system's clock would leave it unchanged).
+struct EstadoJugada
+{
+    QString firma;           // the folder's identity and modification time at its last listing
+    bool firmaFiable = false;
+    QStringList pendientes;  // names still to examine, in numeric order
+    QSet<QString> atascados; // files that could not be moved aside or deleted: never read again
+};
+
+constexpr qint64 kFirmaFiableMs = 2000;
+
+QMutex cerrojoEstados;
+QHash<QString, EstadoJugada> estados; // by the folder's path
+
+QString firmaDe(const QFileInfo &carpeta)
+{
+    return platform::fileIdentity(carpeta.filePath()) + QLatin1Char('@')
+        + QString::number(carpeta.lastModified().toMSecsSinceEpoch());
+}
+
+// Lists the change files of `carpeta` again, in numeric order, leaving out the stuck ones.
+void listar(const QFileInfo &carpeta, EstadoJugada &estado)
+{
+    const QDateTime antes = QDateTime::currentDateTimeUtc();
+    const QString firma = firmaDe(carpeta);
+    QSet<QString> atascados;
+    struct Cambio
+    {
+        QString nombre;
+        quint64 orden;
+    };
+    QList<Cambio> cambios;
+    // The names are matched here rather than by a name filter: a folder of thousands of files is
+    // listed at every change that reaches it.
+    QDirIterator archivos(carpeta.filePath(), QDir::Files);
+    while (archivos.hasNext()) {
+        archivos.next();
+        const QString nombre = archivos.fileName();
+        if (!nombre.endsWith(QLatin1String(".json")))
+            continue;
+        if (estado.atascados.contains(nombre))
+            atascados.insert(nombre);
+        else
+            cambios.append({nombre, ordenDeArchivo(nombre.left(nombre.indexOf(QLatin1Char('.'))))});
+    }
+    std::stable_sort(cambios.begin(), cambios.end(), [](const Cambio &a, const Cambio &b) { return a.orden < b.orden; });
+    estado.pendientes.clear();
+    estado.pendientes.reserve(cambios.size());
+    for (const Cambio &cambio : std::as_const(cambios))
+        estado.pendientes.append(cambio.nombre);
+    // Only names still there are remembered.
+    estado.atascados = std::move(atascados);
+    estado.firma = firma;
+    estado.firmaFiable = carpeta.lastModified().msecsTo(antes) >= kFirmaFiableMs;
 }
 
 // Writes `valores` into the group "ajustes" of the application's settings store so that a
@@ -284,7 +349,8 @@ QVariantMap MenuSettings::consume(const QString &root)
         return {};
     struct Aceptado
     {
-        QString ruta;
+        QString carpeta;
+        QString nombre;
         QVariantMap valores;
     };
     QList<Aceptado> aceptados;
@@ -292,41 +358,61 @@ QVariantMap MenuSettings::consume(const QString &root)
     qint64 leidos = 0;
     const QDateTime ahora = QDateTime::currentDateTimeUtc();
 
+    const QMutexLocker bloqueo(&cerrojoEstados);
     const QDir raiz(root);
+    const QString prefijo = QDir::cleanPath(raiz.absolutePath()) + QLatin1Char('/');
     const QFileInfoList jugadas = raiz.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                                                      QDir::Name);
-    for (const QFileInfo &jugada : jugadas) {
-        struct Cambio
-        {
-            QFileInfo info;
-            quint64 orden;
-        };
-        QList<Cambio> cambios;
-        const QFileInfoList archivos = QDir(jugada.filePath()).entryInfoList({QStringLiteral("*.json")},
-                                                                              QDir::Files, QDir::NoSort);
-        cambios.reserve(archivos.size());
-        for (const QFileInfo &archivo : archivos)
-            cambios.append({archivo, ordenDeArchivo(archivo.baseName())});
-        std::stable_sort(cambios.begin(), cambios.end(),
-                         [](const Cambio &a, const Cambio &b) { return a.orden < b.orden; });
+    // The folders of this root that are gone are forgotten.
+    QSet<QString> presentes;
+    for (const QFileInfo &jugada : jugadas)
+        presentes.insert(prefijo + jugada.fileName());
+    for (auto it = estados.begin(); it != estados.end();) {
+        if (it.key().startsWith(prefijo) && !presentes.contains(it.key()))
+            it = estados.erase(it);
+        else
+            ++it;
+    }
 
-        bool agotado = false;
-        for (const Cambio &cambio : std::as_const(cambios)) {
-            if (examinados >= kMaxFilesPerCall || leidos >= kMaxBytesPerCall) {
-                agotado = true;
-                break;
-            }
-            ++examinados;
-            const QFileInfo &info = cambio.info;
-            const QVariantMap valores = leerCambio(info, leidos);
-            if (valores.isEmpty()) {
-                apartarRechazado(info, ahora);
-                continue;
-            }
-            aceptados.append({info.filePath(), valores});
-        }
+    bool agotado = false;
+    for (const QFileInfo &jugada : jugadas) {
         if (agotado)
             break;
+        const QString clave = prefijo + jugada.fileName();
+        EstadoJugada &estado = estados[clave];
+        if (!estado.firmaFiable || estado.firma != firmaDe(jugada))
+            listar(jugada, estado);
+
+        QStringList quedan;
+        for (qsizetype i = 0; i < estado.pendientes.size(); ++i) {
+            const QString &nombre = estado.pendientes.at(i);
+            if (examinados >= kMaxFilesPerCall || leidos >= kMaxBytesPerCall) {
+                agotado = true;
+                quedan += estado.pendientes.mid(i);
+                break;
+            }
+            const QFileInfo info(clave + QLatin1Char('/') + nombre);
+            if (!info.exists() && !info.isSymLink())
+                continue;
+            ++examinados;
+            const QVariantMap valores = leerCambio(info, leidos);
+            if (!valores.isEmpty()) {
+                aceptados.append({clave, nombre, valores});
+                quedan.append(nombre);
+                continue;
+            }
+            switch (apartarRechazado(info, ahora)) {
+            case Apartado::Joven:
+                quedan.append(nombre);
+                break;
+            case Apartado::Movido:
+                break;
+            case Apartado::Atascado:
+                estado.atascados.insert(nombre);
+                break;
+            }
+        }
+        estado.pendientes = quedan;
     }
     if (aceptados.isEmpty())
         return {};
@@ -340,8 +426,13 @@ QVariantMap MenuSettings::consume(const QString &root)
     // A store that cannot be written keeps every file for a later call.
     if (!guardarAjustes(resultado))
         return {};
-    for (const Aceptado &a : std::as_const(aceptados))
-        QFile::remove(a.ruta);
+    // A taken file that cannot be deleted is not taken again.
+    for (const Aceptado &a : std::as_const(aceptados)) {
+        EstadoJugada &estado = estados[a.carpeta];
+        estado.pendientes.removeOne(a.nombre);
+        if (!QFile::remove(a.carpeta + QLatin1Char('/') + a.nombre))
+            estado.atascados.insert(a.nombre);
+    }
     return resultado;
 }
 

@@ -32,6 +32,11 @@ public:
     // into the play's "rejected" folder. Examines at most kMaxFilesPerCall files and reads at
     // most kMaxBytesPerCall bytes per call. Returns the accepted values, later files overriding
     // earlier ones; empty when nothing was stored.
+    // What a call has seen is remembered for the life of the process: a folder unchanged since
+    // it was listed is not listed again, and a settled rejected file that cannot be moved aside
+    // (or a taken one that cannot be deleted) is passed over from then on, at no cost, so the
+    // files behind it are reached and later calls cost what is new. Safe to call from any
+    // thread, one call at a time.
     static QVariantMap consume(const QString &root);
 
     // Creates the folder of a new play below `root` ("yyyyMMddHHmmsszzz-<uuid>", UTC) and returns

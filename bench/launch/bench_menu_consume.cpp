@@ -10,6 +10,12 @@
 // hostile game can leave) against an empty play folder. Each call reads at most its byte budget
 // and moves what it rejected aside, so the worst call is bounded and the folder drains; the
 // "drained" case is the cost once they are aside. Report both ratios to "empty folder".
+//
+// Pending files that cannot be moved aside: a play folder holding 10, 2,000 or 10,000 settled
+// rejected files while its "rejected" is a file, so none of them can leave. "stuck" is a call
+// with nothing new (the UI's call twice a second), "stuck+change" a call that takes one new valid
+// change numbered after them (the game's write is not timed). Printed at the end as ratios to
+// the 10-item case (aim: at most 1.5x).
 #include "menu_settings.h"
 
 #include <QCoreApplication>
@@ -20,7 +26,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -122,8 +134,78 @@ void consumirTrasApartar(benchmark::State &state)
         benchmark::DoNotOptimize(MenuSettings::consume(raiz));
 }
 
+// A play folder with `archivos` settled rejected change files and a file named "rejected".
+QString raizAtascada(const QString &nombre, int archivos)
+{
+    const QString raiz = hogar->filePath(nombre);
+    const QString carpeta = raiz + QStringLiteral("/20240101000000000-stuck");
+    QDir().mkpath(carpeta);
+    QFile tapon(carpeta + QStringLiteral("/rejected"));
+    if (!tapon.open(QIODevice::WriteOnly))
+        std::abort();
+    tapon.close();
+    const QByteArray contenido = R"({"fpsLimite": 90})";
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (int i = 1; i <= archivos; ++i) {
+        QFile f(carpeta + QStringLiteral("/%1.json").arg(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size())
+            std::abort();
+        f.flush();
+        f.setFileTime(antes, QFileDevice::FileModificationTime);
+    }
+    // The calls that meet them first; then the folder is left alone for a moment, as it is
+    // between the game's changes.
+    for (int i = 0; i <= archivos / MenuSettings::kMaxFilesPerCall + 1; ++i)
+        MenuSettings::consume(raiz);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    return raiz;
+}
+
+void consumirAtascados(benchmark::State &state)
+{
+    const QString raiz = raizAtascada(QStringLiteral("stuck-%1").arg(state.range(0)), int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MenuSettings::consume(raiz));
+    state.counters["left"] = double(QDir(raiz + QStringLiteral("/20240101000000000-stuck"))
+                                        .entryList({QStringLiteral("*.json")}, QDir::Files).size());
+}
+
+void consumirCambioTrasAtascados(benchmark::State &state)
+{
+    const int atascados = int(state.range(0));
+    const QString raiz = raizAtascada(QStringLiteral("stuck-change-%1").arg(atascados), atascados);
+    int numero = atascados;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile cambio(raiz + QStringLiteral("/20240101000000000-stuck/%1.json").arg(++numero));
+        if (!cambio.open(QIODevice::WriteOnly))
+            std::abort();
+        cambio.write(numero % 2 ? R"({"vsync": true})" : R"({"vsync": false})");
+        cambio.close();
+        state.ResumeTiming();
+        if (MenuSettings::consume(raiz).isEmpty())
+            state.SkipWithError("the change was not taken");
+    }
+}
+
+// The console's report, and each case's real time kept for the ratios printed at the end.
+class Informe : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> tiempos;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            tiempos[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+};
+
 } // namespace
 
+BENCHMARK(consumirAtascados)->ArgName("items")->Arg(10)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(consumirCambioTrasAtascados)->ArgName("items")->Arg(10)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(consumirCarpetaVacia)->Unit(benchmark::kMicrosecond);
 // 40 calls leave part of the 4,096 files in place, so every measured call is a full one.
 BENCHMARK(consumirConRechazados)->ArgName("rejected")->Arg(4096)->Iterations(40)->Unit(benchmark::kMicrosecond);
@@ -140,7 +222,19 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("kal-native-pc"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Informe informe;
+    benchmark::RunSpecifiedBenchmarks(&informe);
+    std::printf("\nPending files that cannot be moved aside, against 10 items in this run (aim: at most 1.5x):\n");
+    for (const char *caso : {"consumirAtascados", "consumirCambioTrasAtascados"}) {
+        const auto base = informe.tiempos.find(std::string(caso) + "/items:10");
+        if (base == informe.tiempos.end() || base->second <= 0)
+            continue;
+        for (const int n : {2000, 10000}) {
+            const auto medido = informe.tiempos.find(std::string(caso) + "/items:" + std::to_string(n));
+            if (medido != informe.tiempos.end())
+                std::printf("  %-28s %6d items: %.2fx\n", caso, n, medido->second / base->second);
+        }
+    }
     benchmark::Shutdown();
     hogar.reset();
     return 0;

@@ -26,6 +26,7 @@ struct Resultado
     int codigo = -1;
     QByteArray salida;
     qint64 ms = 0;
+    QByteArray errores;
 };
 
 // The launcher finds its checkout by searching upward from its own folder, so each test
@@ -56,7 +57,7 @@ Resultado ejecutar(const QString &programa, const QStringList &argumentos, const
         return {};
     }
     return {proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : -1,
-            proceso.readAllStandardOutput(), reloj.elapsed()};
+            proceso.readAllStandardOutput(), reloj.elapsed(), proceso.readAllStandardError()};
 }
 
 } // namespace
@@ -133,23 +134,36 @@ private slots:
         QCOMPARE(lista[1]["elfFold"].toString(), QStringLiteral("80000011"));
     }
 
-    // --help and --version answer before any display, back-end or data folder is touched:
-    // no DISPLAY here, and the xcb platform would abort the program if it started.
+    // --help and --version answer before any display, back-end or data folder is touched, and
+    // so does a command line the usage does not describe, with the usage on standard error and
+    // exit code 2: no DISPLAY here, and the xcb platform would abort the program if it started.
     void ayudaYVersion_data()
     {
         QTest::addColumn<QStringList>("argumentos");
-        QTest::addColumn<QString>("esperado");
-        QTest::newRow("--help") << QStringList{"--help"} << "^Usage: kal-launcher\\s";
-        QTest::newRow("--help among other modes") << QStringList{"--inspect-installation", "--help"}
-                                                  << "--identify-discs <path>";
-        QTest::newRow("--version") << QStringList{"--version"}
-                                   << QStringLiteral("^kal-launcher %1\\n$").arg(QRegularExpression::escape(KAL_VERSION));
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("salida");  // what standard output matches
+        QTest::addColumn<QString>("errores"); // what standard error matches
+        const QString uso = QStringLiteral("(?s)^Usage: kal-launcher\\s.*--identify-discs <path>.*2 for wrong arguments");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "^Usage: kal-launcher\\s" << "^$";
+        QTest::newRow("--help among other modes") << QStringList{"--inspect-installation", "--help"} << 0
+                                                  << "--identify-discs <path>" << "^$";
+        QTest::newRow("--version") << QStringList{"--version"} << 0
+                                   << QStringLiteral("^kal-launcher %1\\n$").arg(QRegularExpression::escape(KAL_VERSION))
+                                   << "^$";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "^$" << uso;
+        QTest::newRow("-h") << QStringList{"-h"} << 2 << "^$" << uso;
+        QTest::newRow("--identify-discs without a path") << QStringList{"--identify-discs"} << 2 << "^$" << uso;
+        QTest::newRow("unknown option beside a mode") << QStringList{"--jugar", "--bogus"} << 2 << "^$" << uso;
+        QTest::newRow("a word that is no option") << QStringList{"jugar"} << 2 << "^$" << uso;
+        QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << 2 << "^$" << uso;
     }
 
     void ayudaYVersion()
     {
         QFETCH(QStringList, argumentos);
-        QFETCH(QString, esperado);
+        QFETCH(int, codigo);
+        QFETCH(QString, salida);
+        QFETCH(QString, errores);
         TestCheckout checkout;
         checkout.addGameToml();
         QTemporaryDir propia;
@@ -162,8 +176,9 @@ private slots:
         e.remove("WAYLAND_DISPLAY");
         e.insert("QT_QPA_PLATFORM", "xcb");
         const Resultado r = ejecutar(instalarLanzador(checkout), argumentos, e);
-        QCOMPARE(r.codigo, 0);
-        QVERIFY2(QRegularExpression(esperado).match(QString::fromUtf8(r.salida)).hasMatch(), r.salida.constData());
+        QCOMPARE(r.codigo, codigo);
+        QVERIFY2(QRegularExpression(salida).match(QString::fromUtf8(r.salida)).hasMatch(), r.salida.constData());
+        QVERIFY2(QRegularExpression(errores).match(QString::fromUtf8(r.errores)).hasMatch(), r.errores.constData());
         // Nothing was made: no data folder, no settings, no picture.
         QCOMPARE(QDir(propia.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
@@ -184,7 +199,8 @@ private slots:
         QTest::addColumn<QString>("alto");
         QTest::addColumn<int>("altoEsperado");   // 0: as the window declares it
         QTest::newRow("height from VELKARN_CAPTURA_ALTO") << QStringList{} << "720" << 720;
-        QTest::newRow("--identify-discs last opens the window") << QStringList{"--identify-discs"} << "0" << 0;
+        // Qt's own options are no usage error: QGuiApplication takes them.
+        QTest::newRow("Qt's -platform option") << QStringList{"-platform", "xcb"} << "0" << 0;
         QTest::newRow("height not a number") << QStringList{} << "alto" << 0;
     }
 

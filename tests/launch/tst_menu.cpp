@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
+
 namespace {
 
 QTemporaryDir *hogar = nullptr;
@@ -278,6 +281,54 @@ private slots:
         QCOMPARE(QDir(raiz + "/a").entryList({"*.json"}, QDir::Files).size(), 0);
         QCOMPARE(QDir(raiz + "/a/rejected").entryList({"*.json"}, QDir::Files).size(), rechazados);
         QCOMPARE(MenuSettings::consume(raiz), QVariantMap{});
+    }
+
+    // Rejected files that cannot be moved aside ("rejected" is a file): once met, they are
+    // passed over without being read, so the valid change behind them is taken within the
+    // calls the per-call bounds need to reach it, and a later one at the next call. The folder
+    // is dated back, so its listing is trusted and a new change must be noticed by its time.
+    void rechazadosAtascados_data()
+    {
+        QTest::addColumn<int>("rechazados");
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<int>("llamadas"); // calls the bounds need to reach the valid change
+        QTest::newRow("5000 small") << 5000 << QByteArray(R"({"fpsLimite": 90})") << 2;
+        QTest::newRow("100 at the size limit")
+            << 100 << QByteArray(R"({"fpsLimite": 90})") + QByteArray(MenuSettings::kMaxFileBytes - 17, ' ') << 2;
+    }
+
+    void rechazadosAtascados()
+    {
+        QFETCH(int, rechazados);
+        QFETCH(QByteArray, contenido);
+        QFETCH(int, llamadas);
+        const QString memoria = QStringLiteral("/dev/shm");
+        QTemporaryDir lugar(QFileInfo(memoria).isDir() && QFileInfo(memoria).isWritable()
+                                ? memoria + "/kal-menu-XXXXXX" : QString());
+        QVERIFY(lugar.isValid());
+        const QString raiz = lugar.path();
+        const QString jugada = raiz + "/20240101000000000-a";
+        escribir(jugada + "/rejected", "a file where the folder would go");
+        const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-60);
+        for (int i = 1; i <= rechazados; ++i) {
+            QFile f(jugada + "/" + QString::number(i) + ".json");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(contenido), contenido.size());
+            QVERIFY(f.flush()); // the time is set after the last write
+            QVERIFY(f.setFileTime(antes, QFileDevice::FileModificationTime));
+        }
+        escribir(jugada + "/" + QString::number(rechazados + 1) + ".json", R"({"vsync": true})");
+        std::filesystem::last_write_time(QFile::encodeName(jugada).toStdString(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+        for (int i = 1; i < llamadas; ++i)
+            QCOMPARE(MenuSettings::consume(raiz), QVariantMap{});
+        QCOMPARE(MenuSettings::consume(raiz), (QVariantMap{{"vsync", true}}));
+        QCOMPARE(MenuSettings::consume(raiz), QVariantMap{});
+        escribir(jugada + "/" + QString::number(rechazados + 2) + ".json", R"({"vsync": false})");
+        QCOMPARE(MenuSettings::consume(raiz), (QVariantMap{{"vsync", false}}));
+        QCOMPARE(almacenado("vsync").toBool(), false);
+        // Still where they were, for whoever looks into it.
+        QCOMPARE(QDir(jugada).entryList({"*.json"}, QDir::Files).size(), rechazados);
     }
 
     // The store's file on a full disk: nothing is taken in, the file stays byte for byte and

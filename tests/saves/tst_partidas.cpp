@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -154,6 +155,8 @@ private slots:
     void borrarNoSigueEnlaces();
     void leerTarjeta_data();
     void leerTarjeta();
+    void tarjetaElegida_data();
+    void tarjetaElegida();
     void copiasIguales();
     void fijarYConservar();
     void retencion_data();
@@ -651,6 +654,63 @@ void TestPartidas::leerTarjeta()
     const QVariantMap sinJuego = lanzador->leerTarjeta(ruta, elf);
     QCOMPARE(sinJuego.value(QStringLiteral("partidas")).toBool(), esTarjeta);
     QCOMPARE(sinJuego.value(QStringLiteral("slots")).toList().size(), 0);
+}
+
+// A file the player picks that is not a regular file of a card's size is refused without being
+// read, by the card reader and by the import, in the background too: an open never blocks on a
+// FIFO, a link to a device is never read, a disc image is refused by its size. A link to a card
+// is followed to it.
+void TestPartidas::tarjetaElegida_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<bool>("existe");
+    QTest::addColumn<QString>("detalle"); // empty: read as a card
+    QTest::newRow("FIFO") << "fifo" << false << QStringLiteral("Cannot open memory card");
+    QTest::newRow("link to /dev/zero") << "cero" << false << QStringLiteral("Cannot open memory card");
+    QTest::newRow("folder") << "carpeta" << false << QStringLiteral("Cannot open memory card");
+    QTest::newRow("4.5 GB disc image") << "disco" << true << QStringLiteral("Unsupported memory card size");
+    QTest::newRow("link to a card") << "enlace" << true << QString();
+}
+
+void TestPartidas::tarjetaElegida()
+{
+    QFETCH(QString, tipo);
+    QFETCH(bool, existe);
+    QFETCH(QString, detalle);
+    const QString ruta = tmp->filePath(QStringLiteral("fuera/elegida.ps2"));
+    QVERIFY(QDir().mkpath(QFileInfo(ruta).path()));
+    if (tipo == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(ruta).constData(), 0600) == 0);
+    } else if (tipo == QLatin1String("cero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), ruta));
+    } else if (tipo == QLatin1String("carpeta")) {
+        QVERIFY(QDir().mkpath(ruta));
+    } else if (tipo == QLatin1String("disco")) {
+        QFile disco(ruta); // sparse: its size costs no disk
+        QVERIFY(disco.open(QIODevice::WriteOnly));
+        QVERIFY(disco.resize(4500LL * 1000 * 1000));
+    } else {
+        QVERIFY(escribir(tmp->filePath(QStringLiteral("fuera/real.ps2")), carta('A')));
+        QVERIFY(QFile::link(tmp->filePath(QStringLiteral("fuera/real.ps2")), ruta));
+    }
+    const QVariantMap leida = lanzador->leerTarjeta(ruta, elf);
+    QCOMPARE(leida.value(QStringLiteral("existe")).toBool(), existe);
+    QCOMPARE(leida.value(QStringLiteral("tarjeta")).toBool(), detalle.isEmpty());
+    QCOMPARE(leida.value(QStringLiteral("detalle")).toString(), detalle);
+
+    QCOMPARE(lanzador->importarPartida(saves, ruta).isEmpty(), !detalle.isEmpty());
+    QSignalSpy fin(lanzador.get(), &Lanzador::importacionTerminada);
+    lanzador->empezarImportacion(saves, ruta);
+    QVERIFY(fin.wait(30000));
+    QCOMPARE(fin.constFirst().at(0).toString(), ruta);
+    QCOMPARE(fin.constFirst().at(1).toString().isEmpty(), !detalle.isEmpty());
+    QCOMPARE(fin.constFirst().at(2).toString(), detalle.isEmpty() ? QString() : QStringLiteral("partidaNoEsTarjeta"));
+    const QVariantList copias = lanzador->partidas(saves);
+    QCOMPARE(copias.size(), detalle.isEmpty() ? 2 : 0);
+    for (const QVariant &c : copias) {
+        QCOMPARE(c.toMap().value(QStringLiteral("etiqueta")).toString(), QStringLiteral("elegida"));
+        QCOMPARE(leer(c.toMap().value(QStringLiteral("ruta")).toString() + QStringLiteral("/Mcd001.ps2")), carta('A'));
+    }
 }
 
 void TestPartidas::copiasIguales()

@@ -354,7 +354,10 @@ private slots:
         const QString archivo = tmp.filePath("import/otra.ps2");
         QDir().mkpath(tmp.filePath("import"));
         QVERIFY(otra.save(archivo.toStdString(), true));
+        // The file is read in the background: the notice follows.
+        qsizetype vistos = avisos.size();
         QVERIFY(QMetaObject::invokeMethod(pagina, "importar", Q_ARG(QVariant, archivo)));
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), vistos + 1, 30000);
         QCOMPARE(avisos.last().at(0).toString(), QStringLiteral("Card added as a copy."));
         QCOMPARE(copias().size(), 2);
         QVERIFY(origenes().contains("import"));
@@ -362,7 +365,9 @@ private slots:
         QVERIFY(escribirArchivo(tmp.filePath("import/corta.ps2"), QByteArray(1000, 'x')));
         QVERIFY(escribirArchivo(tmp.filePath("import/basura.ps2"), QByteArray(8650752, 'x')));
         for (const char *nombre : {"import/corta.ps2", "import/basura.ps2"}) {
+            vistos = avisos.size();
             QVERIFY(QMetaObject::invokeMethod(pagina, "importar", Q_ARG(QVariant, tmp.filePath(nombre))));
+            QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), vistos + 1, 30000);
             QCOMPARE(avisos.last().at(0).toString(),
                      QStringLiteral("Not a PS2 memory card the launcher can read (an 8 MB .ps2 file, with or without ECC)."));
         }

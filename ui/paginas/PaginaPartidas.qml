@@ -101,13 +101,15 @@ Item {
         refrescar();
     }
 
+    // The file is read off the GUI thread; the notice comes with importacionTerminada.
     function importar(ruta) {
-        if (lanzador.importarPartida(carpeta, ruta))
-            aviso(t("partidaImportada"));
-        else if (!lanzador.leerTarjeta(ruta, elf).tarjeta)
-            aviso(Tema.t("partidaNoEsTarjeta"));
-        else
-            aviso(Tema.t("partidaImportarFallo"));
+        lanzador.empezarImportacion(carpeta, ruta);
+    }
+
+    function importacionTerminada(nombre, clave) {
+        aviso(nombre ? t("partidaImportada")
+              : clave === "partidaNoEsTarjeta" ? Tema.t("partidaNoEsTarjeta")
+              : Tema.t("partidaImportarFallo"));
         refrescar();
     }
 
@@ -147,6 +149,7 @@ Item {
     Connections {
         target: lanzador
         function onJugandoCambiado() { pagina.refrescar(); }
+        function onImportacionTerminada(archivo, nombre, clave) { pagina.importacionTerminada(nombre, clave); }
     }
 
     Timer {
