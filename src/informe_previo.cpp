@@ -29,6 +29,10 @@ QString nombreFicha(Redactor::Kind kind)
         return QStringLiteral("ip");
     case Redactor::Kind::Email:
         return QStringLiteral("email");
+    case Redactor::Kind::Mac:
+        return QStringLiteral("mac");
+    case Redactor::Kind::Secret:
+        return QStringLiteral("secret");
     }
     return {};
 }
@@ -115,14 +119,16 @@ InformePrevio::InformePrevio(QObject *parent) : QObject(parent), m_lineas(this)
             mostrar(m_entradas.constFirst());
         emit cambiado();
     });
-    connect(&m_escritor, &QFutureWatcher<std::pair<QString, QString>>::finished, this, [this] {
-        const auto [archivo, motivo] = m_escritor.result();
+    connect(&m_escritor, &QFutureWatcher<Escrito>::finished, this, [this] {
+        const Escrito escrito = m_escritor.result();
         m_exportando = false;
         emit cambiado();
-        if (archivo.isEmpty())
-            emit fallo(motivo);
+        if (!escrito.archivo.isEmpty())
+            emit exportado(escrito.archivo);
+        else if (!escrito.carpetaLlena.isEmpty())
+            emit fallo(QStringLiteral("diagnosticsDiskFull"), escrito.carpetaLlena);
         else
-            emit exportado(archivo);
+            emit fallo(QStringLiteral("diagnosticsError"), escrito.motivo);
     });
 }
 
@@ -357,9 +363,10 @@ void InformePrevio::exportar()
     emit cambiado();
     m_escritor.setFuture(QtConcurrent::run(
         [](const QString &carpeta, const QList<SessionDiagnostics::ReportEntry> &lista) {
-            QString motivo;
-            const QString archivo = SessionDiagnostics::writeArchive(carpeta, lista, &motivo);
-            return std::pair<QString, QString>(archivo, motivo);
+            Escrito escrito;
+            escrito.archivo = SessionDiagnostics::writeArchive(carpeta, lista, &escrito.motivo,
+                                                               &escrito.carpetaLlena);
+            return escrito;
         },
         m_carpeta, entradas()));
 }

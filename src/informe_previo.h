@@ -74,7 +74,7 @@ public:
     QString seleccionado() const { return m_seleccionado; }
     QObject *lineas() { return &m_lineas; }
     /// Tokens by kind in the entries the archive would hold (README excepted): "path", "user",
-    /// "host", "ip", "email" and "total".
+    /// "host", "ip", "email", "mac", "secret" and "total".
     QVariantMap recuentos() const;
     /// RESUMO.txt as it goes into the archive.
     QString resumen() const;
@@ -105,7 +105,9 @@ public:
 signals:
     void cambiado();
     void exportado(const QString &archivo);
-    void fallo(const QString &detalle);
+    /// The archive was not written: a catalogue key ("diagnosticsError" with the reason,
+    /// "diagnosticsDiskFull" with the folder whose disk is full) and its detail.
+    void fallo(const QString &clave, const QString &detalle);
 
 private:
     struct Archivo
@@ -142,5 +144,11 @@ private:
     LineasInforme m_lineas;
     QFutureWatcher<Lectura> m_lector;
     // The archive's path, or an empty one and the reason.
-    QFutureWatcher<std::pair<QString, QString>> m_escritor;
+    struct Escrito
+    {
+        QString archivo;     // empty when not written
+        QString motivo;      // why not
+        QString carpetaLlena; // the folder whose disk had no room, when that was why
+    };
+    QFutureWatcher<Escrito> m_escritor;
 };

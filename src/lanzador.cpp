@@ -56,7 +56,7 @@ Lanzador::Lanzador(const Checkout &checkoutElegido, QObject *parent)
         emit diagnosticsExported(archivo);
     });
     connect(&informePrevio, &InformePrevio::fallo, this,
-            [this](const QString &detalle) { emit error(QStringLiteral("diagnosticsError"), detalle); });
+            [this](const QString &clave, const QString &detalle) { emit error(clave, detalle); });
 }
 
 QString Lanzador::version() const

@@ -359,9 +359,13 @@ void Lanzador::exportDiagnostics()
 {
     const QString carpeta = carpetaInforme();
     QString mensaje;
-    const QString archivo = SessionDiagnostics::exportZip(carpeta, &mensaje);
+    QString carpetaLlena;
+    const QString archivo = SessionDiagnostics::exportZip(carpeta, &mensaje, &carpetaLlena);
     if (archivo.isEmpty()) {
-        emit error(kClaveDiagnostico, mensaje);
+        if (carpetaLlena.isEmpty())
+            emit error(kClaveDiagnostico, mensaje);
+        else
+            emit error(QStringLiteral("diagnosticsDiskFull"), carpetaLlena);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(archivo).absolutePath()));

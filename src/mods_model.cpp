@@ -313,9 +313,14 @@ void ModsModel::leerPerfilActivo()
     if (archivo.size() > 4096)
         return;
     const QString nombre = QString::fromUtf8(archivo.readAll()).trimmed();
-    static const QRegularExpression valido(QStringLiteral("\\A[a-z0-9_-]{1,32}\\z"));
-    if (valido.match(nombre).hasMatch())
+    if (perfilValido(nombre))
         m_profile = nombre;
+}
+
+bool ModsModel::perfilValido(const QString &nombre)
+{
+    static const QRegularExpression valido(QStringLiteral("\\A[a-z0-9_-]{1,32}\\z"));
+    return valido.match(nombre).hasMatch();
 }
 
 bool ModsModel::escribirPerfilActivo(const QString &nombre) const

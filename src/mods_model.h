@@ -107,6 +107,9 @@ public:
     // The headline problem of a diagnostics array: the first error's message, else the first
     // diagnostic's message. `count` receives the array's size.
     static QString primerError(const QJsonArray &diagnostics, int &count);
+    // A profile name the launcher stores and reads back: 1 to 32 characters, each a lower-case
+    // letter a-z, a digit, "_" or "-".
+    static bool perfilValido(const QString &nombre);
 
     // The operations. Each returns true when it was accepted and will end with `terminado`
     // (named by the method, with a result map holding `ok`, and `clave` and `detalle` when it
@@ -116,6 +119,7 @@ public:
     Q_INVOKABLE bool setEnabled(const QString &key, bool enabled);
     Q_INVOKABLE bool setEnabledBatch(const QStringList &keys, bool enabled);
     Q_INVOKABLE bool importarArchivos(const QStringList &rutas);
+    // A name outside perfilValido is refused at once: it ends with "modsPerfilNoValido".
     Q_INVOKABLE bool cambiarPerfil(const QString &nombre);
     Q_INVOKABLE bool crearPerfil(const QString &nombre, const QString &copiarDe);
     Q_INVOKABLE bool borrarPerfil(const QString &nombre);

@@ -3,12 +3,14 @@
 #include "mods_model.h"
 
 #include "launcher_log.h"
+#include "platform/pipeline.h"
 #include "runner_environment_mods.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -85,6 +87,55 @@ QString nombreVisible(const QString &nombre)
             visible += c;
     }
     return ModsModel::recortar(visible, 80);
+}
+
+// The mod a plan's env entry belongs to: the one its value names, else the plan's only mod.
+QString modDe(const QJsonValue &valor, const QString &unico)
+{
+    const QString mod = valor.toObject().value(QStringLiteral("mod")).toVariant().toString();
+    return mod.isEmpty() ? unico : mod;
+}
+
+// Room kept in the environment's total for the variables the launcher sets itself (a few
+// dozen short values and paths).
+constexpr qint64 kReservaLanzador = 32 * 1024;
+
+// The mods' variables that the runner could not be started with, as "<mod>" (NAME) for the
+// message; empty when they fit. One entry longer than the system takes makes the start fail
+// (execve's E2BIG), and so do all of them together with the launcher's own environment.
+QString entornoExcesivo(const QJsonObject &plan)
+{
+    const QJsonArray mods = plan.value(QStringLiteral("mods")).toArray();
+    const QString unico = mods.size() == 1
+        ? mods.first().toObject().value(QStringLiteral("id")).toVariant().toString()
+        : QString();
+    const auto nombrar = [&](const QString &variable, const QJsonValue &valor) {
+        const QString mod = modDe(valor, unico);
+        return mod.isEmpty() ? variable
+                             : QStringLiteral("\"%1\" (%2)").arg(ModsModel::recortar(mod, 80), variable);
+    };
+    const platform::EnvironmentLimits limites = platform::environmentLimits();
+    constexpr qint64 puntero = sizeof(void *);
+    qint64 total = kReservaLanzador;
+    const QProcessEnvironment propio = QProcessEnvironment::systemEnvironment();
+    for (const QString &nombre : propio.keys())
+        total += platform::environmentEntryBytes(nombre, propio.value(nombre)) + puntero;
+    qint64 mayor = 0;
+    QString masGrande;
+    const QJsonObject planEnv = plan.value(QStringLiteral("env")).toObject();
+    for (auto it = planEnv.begin(); it != planEnv.end(); ++it) {
+        if (!modvariables::accepted(it.key()))
+            continue; // left out, never reaches the runner
+        const qint64 bytes = platform::environmentEntryBytes(it.key(), textoDe(it.value()));
+        if (bytes > limites.entryBytes)
+            return nombrar(it.key(), it.value());
+        total += bytes + puntero;
+        if (bytes > mayor) {
+            mayor = bytes;
+            masGrande = nombrar(it.key(), it.value());
+        }
+    }
+    return total > limites.totalBytes ? masGrande : QString();
 }
 
 // The plan object of the tool's answer, or why it is not one.
@@ -170,6 +221,11 @@ void ModsModel::prepararConPlan(const Preparacion &peticion, const Salida &plan)
 
     if (hayErrorGrave(issues)) {
         terminar(fallido(Mensaje{QStringLiteral("modsTextoHerramienta"), primerErrorGrave(issues)}, sinEntorno()));
+        return;
+    }
+    // Refused before anything is staged: the game could not be started with it.
+    if (const QString excesivo = entornoExcesivo(objeto); !excesivo.isEmpty()) {
+        terminar(fallido(Mensaje{QStringLiteral("modsEntornoGrande"), excesivo}, sinEntorno()));
         return;
     }
 
@@ -275,9 +331,6 @@ QVariantMap ModsModel::entornoPreparado(const QJsonObject &objeto)
             continue;
         if (!modvariables::accepted(nombre))
             continue; // reported by variablesRechazadas
-
-        if (nombre == QLatin1String("KAL_TEXTURE_PACK") && !texturas.isEmpty())
-            continue;
         env[nombre] = texto;
     }
 
@@ -410,9 +463,7 @@ QJsonArray ModsModel::variablesRechazadas(const QJsonObject &plan) const
         if (nombre.startsWith(QLatin1String("KAL_MOD_VFS_")) || textoDe(it.value()).isEmpty()
             || modvariables::accepted(nombre))
             continue;
-        QString mod = it.value().toObject().value(QStringLiteral("mod")).toVariant().toString();
-        if (mod.isEmpty())
-            mod = unico;
+        const QString mod = modDe(it.value(), unico);
         const QString variable = nombreVisible(nombre);
         const QString mensaje = mod.isEmpty()
             ? QStringLiteral("A mod may not set %1; the variable was left out.").arg(variable)

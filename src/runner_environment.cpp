@@ -330,9 +330,9 @@ QProcessEnvironment RunnerEnvironment::build(const Inputs &in)
                             "KAL_MOD_VFS_TRACE", "KAL_MOD_VFS_LOG"})
         e.quitar(QString::fromLatin1(mod));
     for (auto it = in.mods.constBegin(); it != in.mods.constEnd(); ++it) {                  // 76 (name order)
-        // Only the runner's own variables, and none the launcher derives (the mod model has
-        // already reported what it refused).
-        if (!modvariables::accepted(it.key()))
+        // The preparation's own hooks, then only runner variables the launcher does not own
+        // (the mod model has already reported what it refused).
+        if (!modvariables::preparationHooks().contains(it.key()) && !modvariables::accepted(it.key()))
             continue;
         e.ponerSiNoVacio(it.key(), it.value().toString());
     }

@@ -19,8 +19,9 @@ public:
     struct Inputs
     {
         QVariantMap request;              // the launch request composed by the UI
-        QVariantMap mods;                 // the prepared mod environment (name -> value), applied last;
-                                          // names a mod may not set are left out (runner_environment_mods.h)
+        QVariantMap mods;                 // the prepared mod environment (name -> value), applied last:
+                                          // the preparation's hooks and the mods' own variables; any
+                                          // launcher-owned name is left out (runner_environment_mods.h)
         QProcessEnvironment inherited;    // the launcher's own environment
         QVariantMap regional;             // the executable's regional registration; empty for the default build
         QString dataFolder;               // the launcher's data folder (texture-name list under "registros")

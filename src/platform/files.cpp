@@ -235,6 +235,24 @@ bool openRegularFileForReading(QFile &file, const QString &path)
 #endif
 }
 
+bool openSoleRegularFileForReading(QFile &file, const QString &path)
+{
+    if (!openRegularFileForReading(file, path))
+        return false;
+#ifdef Q_OS_WIN
+    BY_HANDLE_FILE_INFORMATION info{};
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()));
+    const bool sole = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)
+        && info.nNumberOfLinks == 1;
+#else
+    struct stat status {};
+    const bool sole = ::fstat(file.handle(), &status) == 0 && status.st_nlink == 1;
+#endif
+    if (!sole)
+        file.close();
+    return sole;
+}
+
 bool openRegularFileForWriting(QFile &file, const QString &path)
 {
 #ifdef Q_OS_WIN

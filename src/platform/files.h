@@ -40,6 +40,10 @@ QString fileIdentity(const QString &path);
 /// without ever blocking in the open. False when it is anything else or cannot be opened.
 bool openRegularFileForReading(QFile &file, const QString &path);
 
+/// The same, and only when the file has no other name (one hard link): a second name of a file
+/// kept elsewhere is refused as a symbolic link is.
+bool openSoleRegularFileForReading(QFile &file, const QString &path);
+
 /// Opens `path` for writing from its start (created when missing, emptied when present) only when
 /// it is, or becomes, a regular file; a link, FIFO, socket or device is refused without blocking.
 bool openRegularFileForWriting(QFile &file, const QString &path);

@@ -28,4 +28,18 @@ void startInOwnProcessGroup(QProcess &process);
 // process of the tree was still alive at the end of the wait.
 bool killProcessTree(qint64 pid);
 
+// How large a started program's environment may be, in bytes as the system counts them: one
+// "NAME=value" entry with its terminator (Linux: 32 pages; a longer one makes execve fail with
+// E2BIG), and every entry with its terminator and pointer together (Linux: ARG_MAX, which the
+// arguments share). On Windows both are the 32,767 UTF-16 units of an environment block.
+struct EnvironmentLimits
+{
+    qint64 entryBytes = 0;
+    qint64 totalBytes = 0;
+};
+EnvironmentLimits environmentLimits();
+
+// The bytes one "NAME=value" entry takes against EnvironmentLimits::entryBytes.
+qint64 environmentEntryBytes(const QString &name, const QString &value);
+
 } // namespace platform

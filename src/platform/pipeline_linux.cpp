@@ -128,4 +128,17 @@ bool killProcessTree(qint64 pid)
     }
 }
 
+EnvironmentLimits environmentLimits()
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const long argMax = ::sysconf(_SC_ARG_MAX);
+    // MAX_ARG_STRLEN is 32 pages in every Linux since 2.6.23.
+    return {32 * qint64(page > 0 ? page : 4096), argMax > 0 ? qint64(argMax) : 131072};
+}
+
+qint64 environmentEntryBytes(const QString &name, const QString &value)
+{
+    return name.toLocal8Bit().size() + 1 + value.toLocal8Bit().size() + 1;
+}
+
 } // namespace platform

@@ -37,4 +37,15 @@ bool killProcessTree(qint64 pid)
         == 0;
 }
 
+EnvironmentLimits environmentLimits()
+{
+    // An environment block holds at most 32,767 UTF-16 units, counted here as two bytes each.
+    return {2 * 32767, 2 * 32767};
+}
+
+qint64 environmentEntryBytes(const QString &name, const QString &value)
+{
+    return 2 * (qint64(name.size()) + 1 + value.size() + 1);
+}
+
 } // namespace platform

@@ -1,8 +1,12 @@
 #include "platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QSysInfo>
+
+#include <iterator>
 
 #ifndef Q_OS_WIN
 #include <pwd.h>
@@ -10,6 +14,9 @@
 #endif
 #if defined(_WIN32) && (defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__))
 #include <intrin.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
 #endif
 
 namespace platform {
@@ -64,6 +71,39 @@ QString loginName()
         return QString::fromLocal8Bit(account->pw_name);
     const QString user = qEnvironmentVariable("USER");
     return user.isEmpty() ? qEnvironmentVariable("LOGNAME") : user;
+#endif
+}
+
+QString machineDomain()
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[256];
+    DWORD size = DWORD(std::size(buffer));
+    if (!::GetComputerNameExW(ComputerNameDnsDomain, buffer, &size))
+        return {};
+    return QString::fromWCharArray(buffer, int(size));
+#else
+    const QString host = QSysInfo::machineHostName();
+    if (const qsizetype dot = host.indexOf(QLatin1Char('.')); dot > 0 && dot + 1 < host.size())
+        return host.mid(dot + 1);
+    QFile resolver(QStringLiteral("/etc/resolv.conf"));
+    if (!resolver.open(QIODevice::ReadOnly) || resolver.size() > 65536)
+        return {};
+    QString search;
+    for (const QByteArray &raw : resolver.readAll().split('\n')) {
+        const QList<QByteArray> words = raw.simplified().split(' ');
+        if (words.size() < 2)
+            continue;
+        // A trailing dot marks an absolute name; "." alone is the root, no domain.
+        QString name = QString::fromLatin1(words.at(1));
+        while (name.endsWith(QLatin1Char('.')))
+            name.chop(1);
+        if (words.first() == "domain")
+            return name;
+        if (words.first() == "search" && search.isEmpty())
+            search = name;
+    }
+    return search;
 #endif
 }
 

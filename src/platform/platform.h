@@ -35,6 +35,11 @@ Capabilities capabilities();
 // system cannot tell.
 QString loginName();
 
+// The machine's DNS domain ("corp.example.net"), as the system's resolver takes it: on Linux
+// the part of the host name after its first dot, else the "domain" (or first "search") entry of
+// /etc/resolv.conf; on Windows the computer's primary DNS suffix. Empty when there is none.
+QString machineDomain();
+
 // The built game targets x86-64-v2: true when the processor has SSE4.2 and POPCNT.
 bool processorSupportsGame();
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -40,7 +42,7 @@ bool isAscii(const QString &text)
 
 bool isTokenWord(QStringView word)
 {
-    for (const char *inner : {"path", "user", "host", "ip", "email"}) {
+    for (const char *inner : {"path", "user", "host", "ip", "email", "mac", "secret"}) {
         if (word.compare(QLatin1String(inner), Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -48,21 +50,67 @@ bool isTokenWord(QStringView word)
 }
 
 // A user-profile folder with the user's folder name: the Windows forms, and the Unix forms at
-// the start of a path (not inside a longer name such as "/srv/x/home/...").
+// the start of a path (not inside a longer name such as "/srv/x/home/..."), with their
+// separators as typed or URL-encoded ("%2Fhome%2Fana"). A Windows profile name may hold spaces
+// ("C:\Users\First Last\"): words after a space belong to it when a separator follows them.
 const QRegularExpression &profilePattern()
 {
+    static const QRegularExpression pattern([] {
+        const QString separator = QStringLiteral("(?:[/\\\\]|%2F|%5C)");
+        const QString slash = QStringLiteral("(?:/|%2F)");
+        const QString nameUnit = QStringLiteral("(?:(?!%2F|%5C)[^/\\\\\\s\"'])");
+        const QString wordUnit = QStringLiteral("(?:(?!%2F|%5C)[^/\\\\\\s\"':])");
+        // Joined, not formatted with arg(): the pattern holds "%3A" and "%20" of its own.
+        const QString windows = QStringLiteral("[A-Za-z](?::|%3A)") + separator
+            + QStringLiteral("(?:Users|Documents(?: |%20)and(?: |%20)Settings)") + separator
+            + QStringLiteral("(?:") + nameUnit + QStringLiteral("+(?: ") + wordUnit
+            + QStringLiteral("+){1,3}(?=") + separator + QStringLiteral(")|") + nameUnit + QStringLiteral("+)");
+        const QString unixProfile = QStringLiteral("(?<![A-Za-z0-9._-])(?:(?:") + slash
+            + QStringLiteral("var)?") + slash + QStringLiteral("home|(?:") + slash + QStringLiteral("run)?")
+            + slash + QStringLiteral("media|") + slash + QStringLiteral("Users)") + slash + nameUnit
+            + QLatin1Char('+');
+        return windows + QLatin1Char('|') + unixProfile;
+    }(), QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// An e-mail address, its "@" also URL-encoded.
+const QRegularExpression &emailPattern()
+{
     static const QRegularExpression pattern(
-        QStringLiteral("(?:[A-Za-z]:[/\\\\](?:Users|Documents and Settings)[/\\\\]"
-                       "|(?<![A-Za-z0-9._-])(?:(?:/var)?/home|(?:/run)?/media|/Users)/)"
-                       "[^/\\\\\\s\"']+"),
+        QStringLiteral("[A-Za-z0-9._%+-]+(?:@|%40)[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
-const QRegularExpression &emailPattern()
+// A hardware (MAC) address: six hex pairs joined by one separator, ":" or "-", or three groups
+// of four hex digits joined by "." (Cisco's form). Not a part of a longer run of such groups.
+const QRegularExpression &macPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}"));
+        QStringLiteral("(?<![A-Za-z0-9_:.-])"
+                       "(?:[0-9a-f]{2}([:-])[0-9a-f]{2}(?:\\1[0-9a-f]{2}){4}"
+                       "|[0-9a-f]{4}\\.[0-9a-f]{4}\\.[0-9a-f]{4})"
+                       "(?![A-Za-z0-9_]|[:.-][0-9A-Za-z])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// A secret's value: what follows "token=", "key=", "password=" or "secret=" up to a space,
+// quote, "&", ";" or "," (a quoted value up to its closing quote), and what follows "Bearer ". The name may end a longer one after a
+// separator ("access_token=", "X-Api-Key=") or a usual first part ("apikey=", "authtoken="), not
+// any word ("monkey=", "hotkey=" stay). Group 1 is the part that stays; a value already redacted
+// is left alone.
+const QRegularExpression &secretPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("((?<![A-Za-z0-9_.-])(?:[A-Za-z0-9]+[_.-])*"
+                       "(?:api|access|auth|refresh|session|private|client|app|secret)?"
+                       "(?:token|key|password|secret)=(?:(\")|(')|)"
+                       "|(?<![A-Za-z0-9_])Bearer[ \\t]+)"
+                       "(?!<(?:secret|path|user|host|ip|email|mac)>)"
+                       "(?(2)[^\"\\r\\n]+|(?(3)[^'\\r\\n]+|[^\\s\"'&;,<>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -105,16 +153,24 @@ const QRegularExpression &ipv6Pattern()
         QStringList alternatives;
         for (const QString &form : forms)
             alternatives << form.arg(h);
-        return QStringLiteral("(?<![A-Za-z0-9_:.])(?=[0-9a-f:]*[0-9])(?:%1)(?:%[A-Za-z0-9_.-]+)?"
-                              "(?![A-Za-z0-9_:]|\\.[0-9])")
-            .arg(alternatives.join(QLatin1Char('|')));
+        // Eight full groups may be followed by a port (":8080"), as a host and port are printed;
+        // the port stays. An address may follow a scheme ("tcp:", "tcp6:").
+        const QString zone = QStringLiteral("(?:%[A-Za-z0-9_.-]+)?");
+        return QStringLiteral("(?:(?<![A-Za-z0-9_:.])|(?<=[g-z_]:)|(?<=[g-z_][0-9]:))(?=[0-9a-f:]*[0-9])")
+            + QStringLiteral("(?:(?:%1:){7}%1").arg(h) + zone
+            + QStringLiteral("(?=:[0-9]{1,5}(?![A-Za-z0-9_:]|\\.[0-9]))|(?:")
+            + alternatives.join(QLatin1Char('|')) + QLatin1Char(')') + zone
+            + QStringLiteral("(?![A-Za-z0-9_:]|\\.[0-9]))");
     }(), QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
-// Replaces every match by `replacement`, adding the number of matches to each of `kinds`.
+// Replaces every match by `replacement`, adding the number of matches to each of `kinds`. With
+// `keep`, the match's first group stays before the replacement.
+enum class Keep { Nothing, FirstGroup };
 void replaceMatches(QString &text, const QRegularExpression &pattern, QStringView replacement,
-                    std::initializer_list<Redactor::Kind> kinds, Redactor::Counts *counts)
+                    std::initializer_list<Redactor::Kind> kinds, Redactor::Counts *counts,
+                    Keep keep = Keep::Nothing)
 {
     QRegularExpressionMatchIterator it = pattern.globalMatch(text);
     if (!it.hasNext())
@@ -126,6 +182,8 @@ void replaceMatches(QString &text, const QRegularExpression &pattern, QStringVie
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         result.append(QStringView(text).sliced(last, match.capturedStart() - last));
+        if (keep == Keep::FirstGroup)
+            result.append(match.capturedView(1));
         result.append(replacement);
         last = match.capturedEnd();
         ++matches;
@@ -232,6 +290,62 @@ bool mayHoldIpv6(const unsigned char *data, qsizetype size, qsizetype colons)
     return false;
 }
 
+bool hexDigit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// Whether the bytes hold `groups` runs of `digits` hex digits joined by `separator` ("aa-bb-...",
+// "aabb.ccdd.eeff"): every hardware address the pattern takes has them. Only the separators
+// are visited.
+bool mayHoldMac(const unsigned char *data, qsizetype size, unsigned char separator, int groups,
+                int digits)
+{
+    const qsizetype length = qsizetype(groups) * (digits + 1) - 1;
+    const unsigned char *end = data + size;
+    for (const unsigned char *p = data; p < end; ++p) {
+        p = static_cast<const unsigned char *>(std::memchr(p, separator, size_t(end - p)));
+        if (!p)
+            return false;
+        const qsizetype start = (p - data) - digits; // the separator ends the first group
+        if (start < 0 || start + length > size)
+            continue;
+        bool shaped = true;
+        for (qsizetype i = 0; i < length && shaped; ++i) {
+            const unsigned char c = data[start + i];
+            shaped = (i % (digits + 1) == digits) ? c == separator : hexDigit(c);
+        }
+        if (shaped)
+            return true;
+    }
+    return false;
+}
+
+// Whether a "=" ends a secret's name ("token=", "api_key="), or "Bearer" stands as a word:
+// apply then replaces a secret.
+bool mayHoldSecret(const unsigned char *data, qsizetype size)
+{
+    static constexpr std::string_view names[] = {"token", "key", "password", "secret"};
+    const unsigned char *end = data + size;
+    for (const unsigned char *p = data; p < end; ++p) {
+        p = static_cast<const unsigned char *>(std::memchr(p, '=', size_t(end - p)));
+        if (!p)
+            break;
+        const qsizetype at = p - data;
+        for (const std::string_view name : names) {
+            const qsizetype n = qsizetype(name.size());
+            if (at < n)
+                continue;
+            bool same = true;
+            for (qsizetype k = 0; k < n && same; ++k)
+                same = folded(data[at - n + k]) == static_cast<unsigned char>(name[k]);
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString Redactor::token(Kind kind)
@@ -247,6 +361,10 @@ QString Redactor::token(Kind kind)
         return QStringLiteral("<ip>");
     case Kind::Email:
         return QStringLiteral("<email>");
+    case Kind::Mac:
+        return QStringLiteral("<mac>");
+    case Kind::Secret:
+        return QStringLiteral("<secret>");
     }
     return {};
 }
@@ -254,7 +372,8 @@ QString Redactor::token(Kind kind)
 namespace {
 
 constexpr Redactor::Kind allKinds[] = {Redactor::Kind::Path, Redactor::Kind::User, Redactor::Kind::Host,
-                                       Redactor::Kind::Ip, Redactor::Kind::Email};
+                                       Redactor::Kind::Ip,   Redactor::Kind::Email, Redactor::Kind::Mac,
+                                       Redactor::Kind::Secret};
 
 bool sameUnit(QChar a, char b)
 {
@@ -324,7 +443,8 @@ qsizetype Redactor::Counts::total() const
 
 const Redactor::Identity &Redactor::Identity::ofThisMachine()
 {
-    static const Identity identity{platform::loginName(), QSysInfo::machineHostName()};
+    static const Identity identity{platform::loginName(), QSysInfo::machineHostName(),
+                                   platform::machineDomain()};
     return identity;
 }
 
@@ -406,24 +526,43 @@ Redactor::Redactor(const QStringList &paths, const Identity &identity)
     for (const QString &spelling : std::as_const(spellings))
         addPath(spelling);
 
-    const auto addWord = [this](const QString &word, Kind kind) {
+    const auto addWord = [this](const QString &word, Kind kind, Shape shape) {
         if (word.size() < minimumWordLength)
             return;
         for (const Word &known : std::as_const(m_words)) {
             if (known.text.compare(word, Qt::CaseInsensitive) == 0)
                 return;
         }
-        m_words.append({word, kind});
+        m_words.append({word, kind, shape});
     };
-    addWord(identity.host, Kind::Host);
-    addWord(identity.host.section(QLatin1Char('.'), 0, 0), Kind::Host);
-    addWord(identity.login, Kind::User);
+    addWord(identity.host, Kind::Host, Shape::HostName);
+    addWord(identity.host.section(QLatin1Char('.'), 0, 0), Kind::Host, Shape::HostName);
+    // The machine's domain: from its full name, or as the system gives it. A domain of one label
+    // ("lan", "home") is a common word, not the machine's: only a dotted one is looked for.
+    QString domain = identity.domain;
+    if (domain.isEmpty() && identity.host.contains(QLatin1Char('.')))
+        domain = identity.host.section(QLatin1Char('.'), 1);
+    if (domain.contains(QLatin1Char('.')))
+        addWord(domain, Kind::Host, Shape::Domain);
+    addWord(identity.login, Kind::User, Shape::Word);
     std::stable_sort(m_words.begin(), m_words.end(),
                      [](const Word &a, const Word &b) { return a.text.size() > b.text.size(); });
     if (!m_words.isEmpty()) {
+        static const QString label = QStringLiteral("[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?");
         QStringList groups;
         for (const Word &word : std::as_const(m_words)) {
-            groups << QLatin1Char('(') + QRegularExpression::escape(word.text) + QLatin1Char(')');
+            const QString name = QLatin1Char('(') + QRegularExpression::escape(word.text) + QLatin1Char(')');
+            switch (word.shape) {
+            case Shape::Word:
+                groups << name;
+                break;
+            case Shape::HostName:
+                groups << name + QStringLiteral("(?:\\.%1)*").arg(label);
+                break;
+            case Shape::Domain:
+                groups << QStringLiteral("(?:%1\\.)*").arg(label) + name;
+                break;
+            }
             if (isAscii(word.text))
                 m_asciiWords.append(AsciiWord(word.text.toLatin1()));
         }
@@ -437,9 +576,21 @@ void Redactor::addPath(const QString &path)
 {
     QString backslashed = path;
     backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // Each form also as it appears inside a URL or a query ("file=%2Fsrv%2Fkal"): longer, so
+    // looked for first. Only a line with a "%" can hold one.
+    QList<std::pair<QString, bool>> forms; // the form, and whether it is the encoded one
     for (const QString &form : {backslashed, path}) {
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(form));
+        if (encoded != form)
+            forms.prepend({encoded, true});
+    }
+    forms.append({backslashed, false});
+    forms.append({path, false});
+    for (const auto &[form, encoded] : std::as_const(forms)) {
         QChar separator;
-        if (form.contains(QLatin1Char('/')))
+        if (encoded)
+            separator = QLatin1Char('%');
+        else if (form.contains(QLatin1Char('/')))
             separator = QLatin1Char('/');
         else if (form.contains(QLatin1Char('\\')))
             separator = QLatin1Char('\\');
@@ -457,13 +608,17 @@ QString Redactor::apply(QString text, Counts *counts) const
     static const QString userToken = token(Kind::User);
     static const QString emailToken = token(Kind::Email);
     static const QString ipToken = token(Kind::Ip);
+    static const QString macToken = token(Kind::Mac);
+    static const QString secretToken = token(Kind::Secret);
     static const QString userAtHost = token(Kind::User) + QLatin1Char('@') + token(Kind::Host);
 
     const bool slash = text.contains(QLatin1Char('/'));
     const bool backslash = text.contains(QLatin1Char('\\'));
+    const bool percent = text.contains(QLatin1Char('%'));
     for (const Form &form : m_forms) {
         if ((form.separator == QLatin1Char('/') && !slash)
-            || (form.separator == QLatin1Char('\\') && !backslash))
+            || (form.separator == QLatin1Char('\\') && !backslash)
+            || (form.separator == QLatin1Char('%') && !percent))
             continue;
         qsizetype at = form.matcher.indexIn(text);
         while (at >= 0) {
@@ -475,13 +630,18 @@ QString Redactor::apply(QString text, Counts *counts) const
     }
     // Each pattern needs a character that plain lines rarely hold; skip the scan without it.
     const bool colon = text.contains(QLatin1Char(':'));
-    if (colon || text.contains(QLatin1Char('/')))
+    if (colon || percent || text.contains(QLatin1Char('/')))
         replaceMatches(text, profilePattern(), userToken, {Kind::User}, counts);
-    if (text.contains(QLatin1Char('@'))) {
+    if (percent || text.contains(QLatin1Char('@')))
         replaceMatches(text, emailPattern(), emailToken, {Kind::Email}, counts);
+    if (text.contains(QLatin1Char('@')))
         replaceMatches(text, userAtHostPattern(), userAtHost, {Kind::User, Kind::Host}, counts);
-    }
-    if (text.contains(QLatin1Char('.')))
+    if (text.contains(QLatin1Char('=')) || text.contains(QLatin1String("bearer"), Qt::CaseInsensitive))
+        replaceMatches(text, secretPattern(), secretToken, {Kind::Secret}, counts, Keep::FirstGroup);
+    const bool dot = text.contains(QLatin1Char('.'));
+    if (colon || dot || text.contains(QLatin1Char('-')))
+        replaceMatches(text, macPattern(), macToken, {Kind::Mac}, counts);
+    if (dot)
         replaceMatches(text, ipv4Pattern(), ipToken, {Kind::Ip}, counts);
     if (colon)
         replaceMatches(text, ipv6Pattern(), ipToken, {Kind::Ip}, counts);
@@ -525,11 +685,21 @@ bool Redactor::applyAscii(QByteArrayView text, QByteArray *out, Counts *counts) 
     const ByteCounts bytes = countBytes(data, size);
     if (bytes.bail > 0)
         return false; // not ASCII, or an "@"
+    // A "%" may encode a path, a profile folder or an "@".
+    if (std::memchr(data, '%', size_t(size)))
+        return false;
     if (bytes.dots >= 3 && mayHoldIpv4(data, size))
         return false;
+    if (bytes.dots >= 2 && mayHoldMac(data, size, '.', 3, 4))
+        return false;
+    if (mayHoldMac(data, size, '-', 6, 2) || mayHoldSecret(data, size))
+        return false;
+    static const AsciiWord bearer(QByteArrayLiteral("bearer"));
+    if (bearer.foundIn(text))
+        return false;
     if (bytes.colons > 0) {
-        if (mayHoldIpv6(data, size, bytes.colons))
-            return false;
+        if (bytes.colons >= 5 || mayHoldIpv6(data, size, bytes.colons))
+            return false; // maybe a hardware or IPv6 address
         for (qsizetype i = 0; i + 1 < size; ++i) {
             if (data[i] == ':' && (data[i + 1] == '/' || data[i + 1] == '\\'))
                 return false; // maybe a Windows profile folder
@@ -554,7 +724,8 @@ bool Redactor::applyAscii(QByteArrayView text, QByteArray *out, Counts *counts) 
     for (qsizetype f = 0; f < m_forms.size(); ++f) {
         const Form &form = m_forms.at(f);
         if ((form.separator == QLatin1Char('/') && !slash)
-            || (form.separator == QLatin1Char('\\') && !backslash))
+            || (form.separator == QLatin1Char('\\') && !backslash)
+            || form.separator == QLatin1Char('%')) // the line holds no "%"
             continue;
         const QByteArray &needle = m_asciiForms.at(f);
         qsizetype at = lower.indexOf(needle);

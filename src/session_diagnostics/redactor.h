@@ -3,12 +3,19 @@
 // What it replaces, each by the token of its kind:
 //   <path>   the listed paths, in their cleaned and canonical (links resolved) forms, with either
 //            separator and in any letter case;
+//            Each path is also looked for URL-encoded ("%2Fsrv%2Fkal").
 //   <user>   user-profile folders (C:\Users\<name>, /home/<name>, /var/home/<name>,
-//            /media/<name>, /run/media/<name>, /Users/<name>) and the login name as a word;
-//   <email>  e-mail addresses;
+//            /media/<name>, /run/media/<name>, /Users/<name>), also URL-encoded, a Windows
+//            profile name of several words, and the login name as a word;
+//   <email>  e-mail addresses, also with the "@" URL-encoded ("%40");
 //   <user>@<host>  name@host forms whose host has no dot;
 //   <ip>     IPv4 and IPv6 addresses;
-//   <host>   the machine's host name as a word.
+//   <mac>    hardware addresses: six pairs of hex digits joined by ":" or "-", or three groups
+//            of four joined by ".";
+//   <secret> the value after "token=", "key=", "password=" or "secret=" (also at the end of a
+//            longer name: "access_token=", "api_key=", "apikey=") and after "Bearer ";
+//   <host>   the machine's host name as a word, with any domain that follows it, and the
+//            domain of its full name on its own.
 // Words are names of three characters or more, matched whole and in any letter case.
 #pragma once
 
@@ -25,9 +32,9 @@
 class Redactor
 {
 public:
-    enum class Kind { Path, User, Host, Ip, Email };
-    static constexpr int kindCount = 5;
-    /// "<path>", "<user>", "<host>", "<ip>" or "<email>".
+    enum class Kind { Path, User, Host, Ip, Email, Mac, Secret };
+    static constexpr int kindCount = 7;
+    /// "<path>", "<user>", "<host>", "<ip>", "<email>", "<mac>" or "<secret>".
     static QString token(Kind kind);
 
     /// Replacements made, by kind; calls add to it.
@@ -56,8 +63,9 @@ public:
     struct Identity
     {
         QString login;
-        QString host;
-        /// This process's login name and host name, read once.
+        QString host;   // the host name, short or fully qualified
+        QString domain; // the machine's DNS domain when known apart from `host`, else empty
+        /// This process's login name, host name and domain, read once.
         static const Identity &ofThisMachine();
     };
 
@@ -67,8 +75,9 @@ public:
     /// The text with every private part replaced (see the top of this file).
     QString apply(QString text, Counts *counts = nullptr) const;
     /// The same for a line of ASCII bytes, without converting it. False (and nothing written)
-    /// when the line may hold more than the listed paths: other bytes, an "@", a profile folder,
-    /// an address-like run, one of the machine's names, or a path that is not ASCII; apply is
+    /// when the line may hold more than the listed paths: other bytes, an "@" or a "%", a profile
+    /// folder, an address-like run, a secret's name, one of the machine's names, or a path that
+    /// is not ASCII; apply is
     /// then needed. True when the line is redacted; `out` then receives the replaced line, and
     /// stays untouched when no path occurs (the line stands as it is).
     bool applyAscii(QByteArrayView text, QByteArray *out, Counts *counts = nullptr) const;
@@ -78,7 +87,8 @@ private:
     {
         QStringMatcher matcher;
         qsizetype length = 0;
-        QChar separator; // a line without this character cannot hold the form; null: always look
+        QChar separator; // a line without this character cannot hold the form ("%" for an
+                         // encoded form); null: always look
     };
     // One ASCII name, looked for in ASCII bytes as a whole word in any letter case.
     struct AsciiWord
@@ -87,10 +97,15 @@ private:
         explicit AsciiWord(const QByteArray &word);
         bool foundIn(QByteArrayView text) const;
     };
+    // How a name is matched: as a word; as a host name with whatever domain follows it
+    // ("estacion-7" in "estacion-7.corp.example.net"); as a domain with whatever host names
+    // come before it ("build.corp.example.net").
+    enum class Shape { Word, HostName, Domain };
     struct Word
     {
         QString text;
         Kind kind;
+        Shape shape;
     };
 
     void addPath(const QString &path);

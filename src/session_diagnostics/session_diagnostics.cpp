@@ -225,9 +225,11 @@ bool SessionDiagnostics::finalState(const QString &state)
 bool SessionDiagnostics::readLimited(const QString &path, qint64 limit, QByteArray *content)
 {
     content->clear();
-    // Only a regular file: a FIFO named like a report file would block the open for ever.
+    // Only a regular file: a FIFO named like a report file would block the open for ever. Only
+    // one with no other name: a hard link, like a symbolic link, would bring a file from
+    // elsewhere into the session (and into an exported archive).
     QFile file;
-    if (!platform::openRegularFileForReading(file, path))
+    if (!platform::openSoleRegularFileForReading(file, path))
         return false;
     if (file.size() > limit)
         return false;

@@ -55,8 +55,9 @@ public:
     static bool writeSummary(const QString &folder, const QJsonObject &metadata);
     /// Writes sessions/report-<folder name>-<8 hex>.zip beside the folder with every report file
     /// (reportEntries, then reportReadme with nothing left out); returns its path, or an empty
-    /// string with the reason in *error (when given).
-    static QString exportZip(const QString &folder, QString *error = nullptr);
+    /// string with the reason in *error (when given). `fullFolder` as for writeArchive.
+    static QString exportZip(const QString &folder, QString *error = nullptr,
+                             QString *fullFolder = nullptr);
 
     /// One entry of the report archive: its name and the bytes it holds.
     struct ReportEntry
@@ -68,9 +69,10 @@ public:
     /// the summary written afresh first, "session.json" as the final metadata, every other file
     /// that exists read through readLimited (4 MiB). False with the reason in *error (when
     /// given) for an invalid session, a summary that cannot be written, or a report file that
-    /// is a link, unreadable or too large.
+    /// is a symbolic or hard link, unreadable or too large. A summary that did not fit on its
+    /// disk is said so, and *fullFolder (when given) receives the session folder.
     static bool reportEntries(const QString &folder, QList<ReportEntry> *entries,
-                              QString *error = nullptr);
+                              QString *error = nullptr, QString *fullFolder = nullptr);
     /// The report files the player may leave out of an archive, by group: "runtime" for the
     /// runtime log and its rotations, "metrics" for metrics.jsonl; empty for the files that
     /// always go.
@@ -80,9 +82,10 @@ public:
     static QByteArray reportReadme(const QStringList &leftOut, const Redactor::Counts &tokens);
     /// Writes the entries, in order, as a stored ZIP named like exportZip's beside the folder;
     /// returns its path, or an empty string with the reason in *error (when given). Nothing is
-    /// left on disk on failure.
+    /// left on disk on failure. When the archive did not fit on its disk, the reason says so and
+    /// where, and *fullFolder (when given) receives the folder it was to be written in.
     static QString writeArchive(const QString &folder, const QList<ReportEntry> &entries,
-                                QString *error = nullptr);
+                                QString *error = nullptr, QString *fullFolder = nullptr);
     /// kal-session's body: the command-line arguments after the program path → exit code.
     /// Needs a QCoreApplication; blocks in an event loop while recording. In record mode it
     /// holds the session root's play lock and the card's (cardLockPath of its KAL_MC0) for the
@@ -124,8 +127,8 @@ public:
     /// machine's login and host names in text (Redactor).
     static QString redact(const QString &text, const QStringList &paths);
 
-    /// Reads a regular file of at most `limit` bytes; false for symbolic links, larger or
-    /// unreadable files.
+    /// Reads a regular file of at most `limit` bytes; false for symbolic links, files with more
+    /// than one name (hard links), larger or unreadable files.
     static bool readLimited(const QString &path, qint64 limit, QByteArray *content);
     /// Writes bytes through an atomic save file; refuses a symbolic-link target.
     static bool saveBytes(const QString &path, const QByteArray &content);

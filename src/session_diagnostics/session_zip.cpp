@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <array>
@@ -149,10 +150,51 @@ QString fail(QString *error, const QString &text)
     return {};
 }
 
+// The archive's size on disk: each entry's local header and data, the central directory and
+// its end record.
+qint64 archiveSize(const QList<SessionDiagnostics::ReportEntry> &entries)
+{
+    qint64 size = 22;
+    for (const SessionDiagnostics::ReportEntry &entry : entries)
+        size += 30 + 46 + 2 * qint64(entry.name.toUtf8().size()) + entry.data.size();
+    return size;
+}
+
+// Room a session's summary files take at most, for telling a full disk from another failure.
+constexpr qint64 summaryRoom = 65536;
+
+// Whether the disk that holds `folder` has less than `needed` bytes free.
+bool lacksRoom(const QString &folder, qint64 needed)
+{
+    QStorageInfo disk(folder);
+    disk.refresh();
+    return disk.isValid() && disk.isReady() && disk.bytesAvailable() < needed;
+}
+
+// The reason given when `what` did not fit in `folder`; sets *fullFolder to the folder.
+QString fullDisk(const QString &what, const QString &folder, QString *fullFolder)
+{
+    const QString where = QDir::toNativeSeparators(QDir(folder).absolutePath());
+    if (fullFolder)
+        *fullFolder = where;
+    return QStringLiteral("The disk is full: there is no room for %1 in %2.").arg(what, where);
+}
+
+// A failed write's reason. Qt reports a full disk as a resource error, or only as "Unknown
+// error" when the failure surfaced in the flush; a folder whose disk has less room than the
+// archive needs tells it too.
+QString writeFailure(const QSaveFile &file, const QString &reason, const QString &folder,
+                     qint64 needed, QString *fullFolder)
+{
+    if (file.error() != QFileDevice::ResourceError && !lacksRoom(folder, needed))
+        return reason;
+    return fullDisk(QStringLiteral("the archive (%1 bytes)").arg(needed), folder, fullFolder);
+}
+
 } // namespace
 
 bool SessionDiagnostics::reportEntries(const QString &folder, QList<ReportEntry> *entries,
-                                       QString *error)
+                                       QString *error, QString *fullFolder)
 {
     entries->clear();
     if (!validSession(folder)) {
@@ -161,7 +203,9 @@ bool SessionDiagnostics::reportEntries(const QString &folder, QList<ReportEntry>
     }
     const QJsonObject metadata = sessionMetadata(folder);
     if (!writeSummary(folder, metadata)) {
-        fail(error, QStringLiteral("Cannot create diagnostic summary."));
+        fail(error, lacksRoom(folder, summaryRoom)
+                        ? fullDisk(QStringLiteral("the diagnostic summary"), folder, fullFolder)
+                        : QStringLiteral("Cannot create diagnostic summary."));
         return false;
     }
     const QDir dir(folder);
@@ -200,8 +244,8 @@ QByteArray SessionDiagnostics::reportReadme(const QStringList &leftOut, const Re
     text += leftOut.isEmpty() ? QByteArrayLiteral("nothing") : leftOut.join(QStringLiteral(", ")).toUtf8();
     text += ".\nRedaction tokens in this archive:";
     bool first = true;
-    for (const Redactor::Kind kind : {Redactor::Kind::Path, Redactor::Kind::User, Redactor::Kind::Host,
-                                      Redactor::Kind::Ip, Redactor::Kind::Email}) {
+    for (int k = 0; k < Redactor::kindCount; ++k) {
+        const auto kind = Redactor::Kind(k);
         text += first ? " " : ", ";
         first = false;
         text += Redactor::token(kind).toLatin1() + ' ' + QByteArray::number(tokens[kind]);
@@ -211,43 +255,47 @@ QByteArray SessionDiagnostics::reportReadme(const QStringList &leftOut, const Re
 }
 
 QString SessionDiagnostics::writeArchive(const QString &folder, const QList<ReportEntry> &entries,
-                                         QString *error)
+                                         QString *error, QString *fullFolder)
 {
     const QFileInfo folderInfo(QDir(folder).absolutePath());
-    const QString path = folderInfo.absolutePath() + QStringLiteral("/report-")
+    const QString target = folderInfo.absolutePath();
+    const QString path = target + QStringLiteral("/report-")
         + folderInfo.fileName() + QLatin1Char('-')
         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".zip");
+    const qint64 needed = archiveSize(entries);
     QSaveFile file(path);
+    const auto failed = [&](const QString &reason) {
+        return fail(error, writeFailure(file, reason, target, needed, fullFolder));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
+        return failed(file.errorString());
 
     ZipWriter zip(file);
+    bool written = true;
     for (const ReportEntry &entry : entries) {
-        if (!zip.add(entry.name, entry.data)) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return fail(error, reason);
-        }
+        written = zip.add(entry.name, entry.data);
+        if (!written)
+            break;
     }
-    if (!zip.finish()) {
+    if (!written || !zip.finish()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return fail(error, reason);
+        return failed(reason);
     }
     QString reason;
     if (!platform::commitDurably(file, &reason))
-        return fail(error, reason);
+        return failed(reason);
     return path;
 }
 
-QString SessionDiagnostics::exportZip(const QString &folder, QString *error)
+QString SessionDiagnostics::exportZip(const QString &folder, QString *error, QString *fullFolder)
 {
     QList<ReportEntry> entries;
-    if (!reportEntries(folder, &entries, error))
+    if (!reportEntries(folder, &entries, error, fullFolder))
         return {};
     Redactor::Counts tokens;
     for (const ReportEntry &entry : std::as_const(entries))
         Redactor::countTokens(entry.data, &tokens);
     entries.append({QStringLiteral("README.txt"), reportReadme({}, tokens)});
-    return writeArchive(folder, entries, error);
+    return writeArchive(folder, entries, error, fullFolder);
 }

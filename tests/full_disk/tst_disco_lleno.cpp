@@ -7,6 +7,7 @@
 #include "card_image.h"
 #include "disco_pequeno.h"
 #include "esperar.h"
+#include "informe_previo.h"
 #include "lanzador.h"
 #include "runner_environment.h"
 #include "session_diagnostics.h"
@@ -225,6 +226,62 @@ private slots:
                      qPrintable("leftover temporary " + resto));
         // With room again, or a sync that works, the same write succeeds.
         QVERIFY(escribirAhora());
+    }
+
+    // An export on a full disk says that the disk is full, and where: kal-session's message
+    // (exit 2), the window's error for the export and for the report preview (the catalogue
+    // key with the folder), whether the summary or the archive found no room.
+    void exportarSinEspacio()
+    {
+        QTemporaryDir fuera;
+        Lanzador lanzador;
+        const QString registros = lanzador.carpetaDatos() + "/registros";
+        QVERIFY(QDir().mkpath(registros));
+        DiscoPequeno disco(4 * 1024 * 1024, registros);
+        REQUIERE_DISCO(disco);
+        const QString sesion = SessionDiagnostics::create(registros, {});
+        QVERIFY(!sesion.isEmpty());
+        QVERIFY(escribir(sesion + "/runtime.log", QByteArray(200 * 1024, 'r')));
+        const QString carpetaSesiones = QDir::toNativeSeparators(QFileInfo(sesion).absolutePath());
+
+        // The preview reads the session (and writes its summary) while there is room.
+        InformePrevio &informe = *qobject_cast<InformePrevio *>(lanzador.informe());
+        informe.abrir(sesion);
+        ESPERAR(informe.listo() || !informe.error().isEmpty(), 30000);
+        QVERIFY2(informe.listo(), qPrintable(informe.error()));
+        QVERIFY(disco.llenar());
+
+        // The archive finds no room: the preview's export, through the window's error signal.
+        QSignalSpy error(&lanzador, &Lanzador::error);
+        informe.exportar();
+        ESPERAR(!informe.exportando(), 30000);
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(error.at(0).at(0).toString(), QStringLiteral("diagnosticsDiskFull"));
+        QCOMPARE(error.at(0).at(1).toString(), carpetaSesiones);
+
+        // Nor does the summary: the export of the window, and kal-session's.
+        QVERIFY(QFile::remove(sesion + "/summary.json"));
+        QVERIFY(disco.llenar());
+        lanzador.exportDiagnostics();
+        QCOMPARE(error.count(), 2);
+        QCOMPARE(error.at(1).at(0).toString(), QStringLiteral("diagnosticsDiskFull"));
+        QCOMPARE(error.at(1).at(1).toString(), QDir::toNativeSeparators(sesion));
+
+        QProcess exportar;
+        exportar.start(QStringLiteral(KAL_BIN_DIR "/kal-session"),
+                       {QStringLiteral("--export"), sesion, fuera.filePath("report.zip")});
+        QVERIFY(exportar.waitForFinished(60000));
+        QCOMPARE(exportar.exitCode(), 2);
+        const QString mensaje = QString::fromUtf8(exportar.readAllStandardError());
+        QVERIFY2(mensaje.contains("The disk is full") && mensaje.contains(QDir::toNativeSeparators(sesion)),
+                 qPrintable(mensaje));
+        QVERIFY(!QFile::exists(fuera.filePath("report.zip")));
+
+        // With room again the export is made.
+        disco.vaciar();
+        QString motivo;
+        const QString archivo = SessionDiagnostics::exportZip(sesion, &motivo);
+        QVERIFY2(!archivo.isEmpty(), qPrintable(motivo));
     }
 
     // The disk fills while the game runs: kal-session cannot save the final state, keeps the

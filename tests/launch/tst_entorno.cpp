@@ -1,6 +1,7 @@
 // The runner's environment built from launch requests: defaults, clamps, removals, inherited
 // variables, the regional build, the mod environment, and the boot snapshot.
 #include "runner_environment.h"
+#include "runner_environment_mods.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,11 +234,12 @@ private slots:
         fila("card inherited kept", {}, {}, {"KAL_MC0=/cards/mine.ps2"}, false, {{"KAL_MC0", "/cards/mine.ps2"}});
         fila("mods cleared", {}, {}, {"KAL_ACTIVE_MODS=a", "KAL_MOD_VFS_TABLE=/t", "KAL_MOD_VFS_LOG=/l"}, false,
              {{"KAL_ACTIVE_MODS", kAusente}, {"KAL_MOD_VFS_TABLE", kAusente}, {"KAL_MOD_VFS_LOG", kAusente}});
-        fila("mod overrides and removes", {{"anisotropico", 4}, {"vsync", true}},
-             {{"KAL_ANISO", "8"}, {"VELKARN_VSYNC", ""}, {"KAL_ACTIVE_MODS", "hd,voces"}, {"KAL_MOD_VFS_STATS", ""}},
-             {}, false,
-             {{"KAL_ANISO", "8"}, {"VELKARN_VSYNC", kAusente}, {"KAL_ACTIVE_MODS", "hd,voces"},
-              {"KAL_MOD_VFS_STATS", kAusente}});
+        fila("mod hooks applied, the player's settings kept", {{"anisotropico", 4}, {"vsync", true}},
+             {{"KAL_ANISO", "8"}, {"VELKARN_VSYNC", ""}, {"KAL_ACTIVE_MODS", "hd,voces"}, {"KAL_MOD_VFS_STATS", ""},
+              {"KAL_HUD_SCALE", "2"}, {"KAL_HUD_OLD", ""}},
+             {"KAL_HUD_OLD=1"}, false,
+             {{"KAL_ANISO", "4"}, {"VELKARN_VSYNC", "1"}, {"KAL_ACTIVE_MODS", "hd,voces"},
+              {"KAL_MOD_VFS_STATS", kAusente}, {"KAL_HUD_SCALE", "2"}, {"KAL_HUD_OLD", kAusente}});
         fila("menu settings always removed", {}, {}, {"KAL_MENU_SETTINGS=/old"}, false, {{"KAL_MENU_SETTINGS", kAusente}});
         fila("unrelated inherited kept", {}, {}, {"PATH=/usr/bin", "KAL_OTHER=7"}, false,
              {{"PATH", "/usr/bin"}, {"KAL_OTHER", "7"}});
@@ -246,7 +248,7 @@ private slots:
              {{"KAL_VU1_CAPTURA", kAusente}, {"VELKARN_PANORAMICO", kAusente}, {"KAL_VU1_CAPTURE_MISSES", "0"},
               {"KAL_SAVES_DIR", "/data/eu/saves"}, {"KAL_PERF_FRAME_PC", "0x1FFFFC"}, {"KAL_WARP", kAusente},
               {"KAL_MC0", "/data/eu/Mcd001.ps2"}, {"KAL_SAVE_ASSETS", kAusente}});
-        fila("regional: a mod still tunes the game", {}, {{"KAL_ANISO", "4"}}, {}, true, {{"KAL_ANISO", "4"}});
+        fila("regional: a mod still tunes the game", {}, {{"KAL_HUD_SCALE", "4"}}, {}, true, {{"KAL_HUD_SCALE", "4"}});
     }
 
     void filas()
@@ -281,10 +283,11 @@ private slots:
         QCOMPARE(e.value("DRI_PRIME"), QStringLiteral("pci-0000_01_00_0"));
     }
 
-    // What a mod may set: the runner's own variables (KAL_, VE2R_, VELKARN_ and upper-case
-    // letters, digits, "_"), except those the launcher derives from the installation. Anything
-    // else is left out, and the launcher's value (or the inherited one) stands; nothing of a
-    // refused name reaches the boot snapshot.
+    // What a mod may set: runner variables (KAL_, VE2R_, VELKARN_ and upper-case letters,
+    // digits, "_") that the launcher does not own: none it sets from the player's settings,
+    // removes on purpose or derives from the installation. Anything else is left out, and the
+    // launcher's value (or the inherited one) stands; nothing of a refused name reaches the boot
+    // snapshot.
     void variablesDeMods_data()
     {
         QTest::addColumn<QString>("nombre");
@@ -295,10 +298,15 @@ private slots:
         const auto fila = [](const char *caso, const QString &nombre, const QString &valor, const QString &esperado) {
             QTest::newRow(caso) << nombre << valor << esperado;
         };
-        fila("tunes the game", "KAL_ANISO", "8", "8");
-        fila("removes a setting", "VELKARN_VSYNC", "", "<absent>");
-        fila("renderer variable", "VE2R_GS_QUEUE_CHUNKS", "12", "12");
         fila("a variable of its own", "KAL_HUD_SCALE_2", "1.5", "1.5");
+        fila("removes an inherited variable of its own", "KAL_HUD_OLD", "", "<absent>");
+        fila("a renderer variable of its own", "VE2R_GS_HUD_TINT", "3", "3");
+        fila("a graphics setting", "KAL_ANISO", "8", "<absent>");
+        fila("a setting removed", "VELKARN_FPS_GOSTER", "1", "<absent>");
+        fila("a renderer setting", "VE2R_GS_QUEUE_CHUNKS", "12", "<absent>");
+        fila("the diagnostics switch", "KAL_PERF_DIAG", "1", "frames");
+        fila("the shader cache the launcher removes", "VE2R_GS_SHADER_CACHE_DIR", "/elsewhere/cache", "<absent>");
+        fila("a retired variable", "VELKARN_FILTRO", "nearest", "<absent>");
         fila("native code into the game", "LD_PRELOAD", "/tmp/evil.so", "<absent>");
         fila("library path", "LD_LIBRARY_PATH", "/tmp/evil", "/usr/lib/inherited");
         fila("program path", "PATH", "/tmp/evil", "/usr/bin");
@@ -325,8 +333,8 @@ private slots:
         QFETCH(QString, valor);
         QFETCH(QString, esperado);
         QVERIFY(QFile::exists(datos + QStringLiteral("/icono.png")));
-        const QProcessEnvironment e = RunnerEnvironment::build(
-            entradas({}, {{nombre, valor}}, {"LD_LIBRARY_PATH=/usr/lib/inherited", "PATH=/usr/bin"}, false));
+        const QProcessEnvironment e = RunnerEnvironment::build(entradas(
+            {}, {{nombre, valor}}, {"LD_LIBRARY_PATH=/usr/lib/inherited", "PATH=/usr/bin", "KAL_HUD_OLD=7"}, false));
         const QString visible = nombre.section(QLatin1Char('='), 0, 0);
         QCOMPARE(e.value(visible, QStringLiteral("<absent>")), esperado);
 
@@ -343,6 +351,48 @@ private slots:
             QVERIFY2(linea.match(QString::fromUtf8(texto)).hasMatch(), texto.constData());
         QVERIFY(!boot.contains("/elsewhere"));
         QVERIFY(!boot.contains("evil"));
+    }
+
+    // Every runner variable the launcher sets, removes or derives is its own: no mod can set it.
+    // Each name the environment's builder writes is listed as launcher-owned, and a build with
+    // settings both ways changes no runner variable outside that list.
+    void variablesDelLanzador()
+    {
+        QFile fuente(QStringLiteral(KAL_SOURCE_DIR "/src/runner_environment.cpp"));
+        QVERIFY(fuente.open(QIODevice::ReadOnly));
+        static const QRegularExpression nombre(QStringLiteral("\"((?:KAL|VE2R|VELKARN)_[A-Z0-9_]*[A-Z0-9])\""));
+        QStringList nombrados;
+        for (auto it = nombre.globalMatch(QString::fromUtf8(fuente.readAll())); it.hasNext();)
+            nombrados << it.next().captured(1);
+        QVERIFY(nombrados.size() > 80);
+        for (const QString &n : std::as_const(nombrados))
+            QVERIFY2(modvariables::launcherOwned().contains(n) && !modvariables::accepted(n), qPrintable(n));
+        QVERIFY(!modvariables::accepted(QStringLiteral("KAL_MENU_SETTINGS")));
+
+        const QVariantMap todo = {
+            {"saltarVideos", true}, {"arranqueRapido", true}, {"controlesDov5", true}, {"escSalir", true},
+            {"qteHold", true}, {"qteAuto", true}, {"qteStickMode", "shake"}, {"teclas", "x"}, {"mando", "x"},
+            {"trucos", "x"}, {"capturaVu1", tmp.filePath("vu1")}, {"pacoteTexturas", tmp.filePath("texturas")},
+            {"texPresupuestoMb", 64}, {"texEstadisticas", true}, {"texNombres", true}, {"texVolcado", 3},
+            {"vuRapida", true}, {"datosJit", "x"}, {"aspecto", "16:9"}, {"glMenor", 3}, {"audioMute", true},
+            {"fxaa", true}, {"anisotropico", 8}, {"filtro", "bilinear"}, {"fxSinSombras", true},
+            {"fxSinAditivos", true}, {"fxSinFiltrado", true}, {"gsEnvioAsincrono", true}, {"gsBloquesCola", 4},
+            {"gsEstadisticas", true}, {"gsPerfilGpu", true}, {"vsync", true}, {"mostrarFps", true},
+            {"diagnostics", true}, {"framePc", "0x1"}, {"partidas", tmp.filePath("partidas")}, {"iso", "/x.iso"}};
+        for (const bool regional : {false, true}) {
+            for (const QVariantMap &peticion : {QVariantMap(), todo}) {
+                const RunnerEnvironment::Inputs in = entradas(peticion, {}, {"KAL_WARP=1"}, regional);
+                const QProcessEnvironment e = RunnerEnvironment::build(in);
+                for (const QString &n : e.keys()) {
+                    if (modvariables::isRunnerVariable(n) && in.inherited.value(n) != e.value(n))
+                        QVERIFY2(modvariables::launcherOwned().contains(n), qPrintable(n));
+                }
+                for (const QString &n : in.inherited.keys()) {
+                    if (!e.contains(n))
+                        QVERIFY2(modvariables::launcherOwned().contains(n), qPrintable(n));
+                }
+            }
+        }
     }
 
     void iconoAusente()

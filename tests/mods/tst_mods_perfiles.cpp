@@ -38,6 +38,8 @@ private slots:
     void switchToCurrentRunsNothing();
     void switchRemovesAStagedPlan_data();
     void switchRemovesAStagedPlan();
+    void switchRefusesAnInvalidName_data();
+    void switchRefusesAnInvalidName();
     void createProfile();
     void deleteProfile();
     void droppedPackages_data();
@@ -120,6 +122,44 @@ void TestModsPerfiles::switchRemovesAStagedPlan()
     QVERIFY(!model.active());
 
     // The next start remembers the profile.
+    ModsModel again(ModsCheckout::aqui());
+    QCOMPARE(again.profile(), QStringLiteral("beta"));
+}
+
+// A name the next start would not read back is refused at once with a message: nothing is run
+// or written, the profile stays, and a start after it still has the profile chosen before.
+void TestModsPerfiles::switchRefusesAnInvalidName_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QString>("mostrado"); // what the message's detail starts with
+
+    QTest::newRow("path") << "../../etc/passwd" << "\"../../etc/passwd\"";
+    QTest::newRow("line break") << "beta\nlauncher" << "\"beta\\nlauncher\"";
+    QTest::newRow("5,000 characters") << QString(5000, 'a') << "\"" + QString(39, 'a');
+    QTest::newRow("33 characters") << QString(33, 'b') << "\"" + QString(33, 'b').left(39);
+    QTest::newRow("capital letter") << "Beta" << "\"Beta\"";
+    QTest::newRow("space") << "mi perfil" << "\"mi perfil\"";
+    QTest::newRow("accented letter") << "perfíl" << "\"perfíl\"";
+}
+
+void TestModsPerfiles::switchRefusesAnInvalidName()
+{
+    QFETCH(QString, nombre);
+    QFETCH(QString, mostrado);
+    ModsCheckout checkout;
+    checkout.write("data/mods/active-profile.txt", "beta");
+    ModsModel model(ModsCheckout::aqui());
+    QCOMPARE(model.profile(), QStringLiteral("beta"));
+    QSignalSpy spy(&model, &ModsModel::profileChanged);
+    const QVariantMap result = completar(model, [&] { return model.cambiarPerfil(nombre); });
+    QCOMPARE(result.value("ok").toBool(), false);
+    QCOMPARE(mensaje(result).clave, QStringLiteral("modsPerfilNoValido"));
+    QVERIFY2(mensaje(result).detalle.startsWith(mostrado), qPrintable(mensaje(result).detalle));
+    QVERIFY(mensaje(result).detalle.size() <= 42);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(model.profile(), QStringLiteral("beta"));
+    QVERIFY(checkout.calls().isEmpty());
+    QCOMPARE(leer(checkout.path("data/mods/active-profile.txt")), QStringLiteral("beta"));
     ModsModel again(ModsCheckout::aqui());
     QCOMPARE(again.profile(), QStringLiteral("beta"));
 }

@@ -2,6 +2,7 @@
 // original files, against the stand-in mod tool's real staging.
 #include "mods_checkout.h"
 #include "mods_model.h"
+#include "platform/pipeline.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,9 @@ private slots:
     void labels();
     void environmentFromThePlan();
     void refusedVariables();
+    void launcherOwnedVariables();
+    void environmentTooLarge_data();
+    void environmentTooLarge();
     void texturePack();
     void failures_data();
     void failures();
@@ -269,10 +273,10 @@ void TestModsPreparacion::environmentFromThePlan()
     const QVariantMap env = r.value("env").toMap();
     QVERIFY(env.value("KAL_MOD_VFS_LOG").toString().isEmpty());
     QVERIFY(env.value("KAL_MOD_VFS_TABLE").toString().isEmpty()); // no file overrides in the plan
-    QCOMPARE(env.value("KAL_MOD_PATCH_LOG").toString(), QStringLiteral("1"));
+    QVERIFY(env.value("KAL_MOD_PATCH_LOG").toString().isEmpty()); // the launcher's hook
     QCOMPARE(env.value("KAL_HUD_SCALE").toString(), QStringLiteral("1.5"));
     QCOMPARE(env.value("KAL_MOD_VFSEXTRA").toString(), QStringLiteral("kept"));
-    QCOMPARE(env.value("KAL_TEXTURE_PACK").toString(), QStringLiteral("/mine")); // no texture pack staged
+    QVERIFY(!env.contains("KAL_TEXTURE_PACK")); // the launcher's setting, no texture pack staged
     QVERIFY(!env.contains("KAL_NUMBER"));
     QVERIFY(!env.contains("KAL_EMPTY"));
 }
@@ -334,6 +338,83 @@ void TestModsPreparacion::refusedVariables()
             escritos << QString::fromUtf8(linea).section(QStringLiteral("  "), 1);
     }
     QCOMPARE(escritos, esperados + QStringList{QStringLiteral("The mod \"hud\" may not set PATH; the variable was left out.")});
+}
+
+// Every variable the launcher sets, removes or derives is its own: a mod's plan that sets one
+// (the patch hooks, a variable removed on purpose, a diagnostics switch, a graphics setting) is
+// refused with a warning naming the mod, and the prepared environment keeps the launcher's value.
+void TestModsPreparacion::launcherOwnedVariables()
+{
+    ModsCheckout checkout;
+    const QString tarjeta = QStringLiteral("/games/kal/Mcd001.ps2");
+    const QStringList propias = {"KAL_ANISO", "KAL_MOD_PATCH_LOG", "KAL_MOD_PATCH_TABLE", "KAL_PERF_DIAG",
+                                 "VE2R_GS_SHADER_CACHE_DIR"};
+    checkout.addMod("parche", QJsonObject{
+                                  {"capabilities", QJsonArray{"data_patch"}},
+                                  {"patches", QJsonArray{QJsonObject{{"file", "a.dat"}, {"offset", 4}}}},
+                                  {"env", QJsonObject{{"KAL_MOD_PATCH_LOG", tarjeta},
+                                                      {"KAL_MOD_PATCH_TABLE", "/elsewhere/patches.tsv"},
+                                                      {"VE2R_GS_SHADER_CACHE_DIR", "/elsewhere/cache"},
+                                                      {"KAL_PERF_DIAG", "1"},
+                                                      {"KAL_ANISO", "16"},
+                                                      {"KAL_HUD_SCALE", "2"}}}});
+    checkout.setEnabled("launcher", {"parche"});
+    ModsModel model(ModsCheckout::aqui());
+    const QVariantMap r = preparar(model);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
+    const QVariantMap env = r.value("env").toMap();
+    QCOMPARE(env.value("KAL_HUD_SCALE").toString(), QStringLiteral("2"));
+    QCOMPARE(env.value("KAL_MOD_PATCH_TABLE").toString(),
+             QDir::toNativeSeparators(checkout.path("data/mods") + "/hooks/data-patches.tsv"));
+    QCOMPARE(env.value("KAL_MOD_PATCH_LOG").toString(), QString());
+    for (const char *nombre : {"VE2R_GS_SHADER_CACHE_DIR", "KAL_PERF_DIAG", "KAL_ANISO"})
+        QVERIFY2(!env.contains(QLatin1String(nombre)), nombre);
+    QStringList avisos;
+    for (const QVariant &d : model.diagnostics())
+        avisos << d.toMap().value("message").toString();
+    for (const QString &nombre : propias)
+        QVERIFY2(avisos.contains("The mod \"parche\" may not set " + nombre + "; the variable was left out."),
+                 qPrintable(avisos.join('\n')));
+}
+
+// A mod value the runner could not be started with (one entry beyond the system's limit, which
+// made execve fail, or all of them together beyond the environment's room) ends the
+// preparation before anything is staged, naming the mod and the variable.
+void TestModsPreparacion::environmentTooLarge_data()
+{
+    QTest::addColumn<int>("valores");   // how many variables the mod sets; 0: enough to pass the total
+    QTest::addColumn<int>("bytes");     // the size of each value
+    QTest::addColumn<bool>("rechazado");
+
+    QTest::newRow("128 KiB in one value") << 1 << 128 * 1024 << true;
+    QTest::newRow("just under the entry limit") << 1 << 128 * 1024 - 32 << false;
+    QTest::newRow("many values together") << 0 << 100 * 1024 << true;
+}
+
+void TestModsPreparacion::environmentTooLarge()
+{
+    QFETCH(int, valores);
+    QFETCH(int, bytes);
+    QFETCH(bool, rechazado);
+    if (valores == 0)
+        valores = int(platform::environmentLimits().totalBytes / bytes) + 1;
+    ModsCheckout checkout;
+    QJsonObject env;
+    for (int i = 0; i < valores; ++i)
+        env.insert(QStringLiteral("KAL_GRANDE_%1").arg(i, 2, 10, QLatin1Char('0')), QString(bytes, 'v'));
+    checkout.addMod("enorme", QJsonObject{{"env", env}});
+    checkout.setEnabled("launcher", {"enorme"});
+    ModsModel model(ModsCheckout::aqui());
+    const QVariantMap r = preparar(model);
+    if (!rechazado) {
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("clave").toString()));
+        return;
+    }
+    QVERIFY(!r.value("ok").toBool());
+    QCOMPARE(mensaje(r).clave, QStringLiteral("modsEntornoGrande"));
+    QVERIFY2(mensaje(r).detalle.startsWith("\"enorme\" (KAL_GRANDE_"), qPrintable(mensaje(r).detalle));
+    QVERIFY(!checkout.commands().contains("apply"));
+    QVERIFY(r.value("env").toMap().value("KAL_ACTIVE_MODS").toString().isEmpty());
 }
 
 void TestModsPreparacion::texturePack()

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fixtures;
 
@@ -38,7 +39,8 @@ const char readme[] =
     "Rotated logs retain the newest 12 MiB plus startup; capped metrics/events can be truncated "
     "(see session.json).\n"
     "Left out by the player: nothing.\n"
-    "Redaction tokens in this archive: <path> 0, <user> 0, <host> 0, <ip> 0, <email> 0.\n";
+    "Redaction tokens in this archive: <path> 0, <user> 0, <host> 0, <ip> 0, <email> 0, <mac> 0, "
+    "<secret> 0.\n";
 
 // Python's zipfile: verifies every CRC (testzip) and describes each entry as JSON.
 const char pythonReader[] = R"(
@@ -295,6 +297,8 @@ void ExportTest::failures_data()
     QTest::newRow("summary target is a link") << "summary link"
                                               << "Cannot create diagnostic summary.";
     QTest::newRow("log is a link") << "log link" << "Invalid or oversized report file: runtime.log";
+    QTest::newRow("log is a hard link") << "log hard link"
+                                        << "Invalid or oversized report file: runtime.log";
     QTest::newRow("log unreadable") << "log folder"
                                     << "Invalid or oversized report file: runtime.1.log";
 }
@@ -314,6 +318,9 @@ void ExportTest::failures()
         QVERIFY(QFile::link(root.path() + "/outside.log", folder + "/summary.json"));
     else if (damage == "log link")
         QVERIFY(QFile::link(root.path() + "/outside.log", folder + "/runtime.log"));
+    else if (damage == "log hard link")
+        QCOMPARE(::link(QFile::encodeName(root.path() + "/outside.log").constData(),
+                        QFile::encodeName(folder + "/runtime.log").constData()), 0);
     else if (damage == "log folder")
         QVERIFY(QDir().mkpath(folder + "/runtime.1.log"));
     const QStringList before = leftovers(root.path() + "/sessions");

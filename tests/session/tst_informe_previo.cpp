@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,17 +68,30 @@ private:
 
 void InformePrevioTest::initTestCase()
 {
-    // Lines the recorder redacts (a profile folder, an e-mail address, IP addresses, a path of
-    // the game) and 9 MB of output, so that the log rotates and its parts exceed 4,000 lines.
+    // Lines the recorder redacts (profile folders, also URL-encoded and with a space, e-mail
+    // addresses, IP and hardware addresses, secrets, the machine's name with a domain, a path of
+    // the game), a setting holding a token, and 9 MB of output, so that the log rotates and its
+    // parts exceed 4,000 lines.
     const QString juego = raiz.path() + "/game/SCUS_904.21";
+    // The machine's name is looked for once it has three characters or more.
+    const QString maquina = QSysInfo::machineHostName().section('.', 0, 0);
+    const QString fqdn = maquina.size() >= 3 ? "print ssh " + maquina + ".corp.example.net\n" : QString();
     const QString guion = "print opening /home/alice/discs/game.iso\n"
                           "print contact alice.smith@example.org for the crash\n"
                           "print peer 192.168.10.20 and fe80::1:2 answered\n"
+                          "print bound 2001:0db8:85a3:0000:0000:8a2e:0370:7334\n"
+                          "print nic 00:1a:2b:3c:4d:5e 00-1A-2B-3C-4D-5F 001a.2b3c.4d60\n"
+                          "print GET /x?token=tok3n77&v=1 Authorization: Bearer eyJsecret88\n"
+                          "print uri file:%2Fhome%2Falice%2Fdiscs and C:\\Users\\Alice Liddell\\Saves\n"
+                          "print mail alice.smith%40example.org\n"
+                          + fqdn +
                           "print loading " + juego + "\n"
                           "flood 9 0\n"
                           "print save at /home/alice/.config/x\n"
                           "sleep 5500\nexit 2";
-    const Run run = record(raiz.path(), guion, {}, {}, 120000);
+    QProcessEnvironment extra;
+    extra.insert("KAL_AUDIO", "pulse?token=envsecret99");
+    const Run run = record(raiz.path(), guion, extra, {}, 120000);
     QCOMPARE(run.exitCode, 1);
     sesion = run.folder;
     for (const char *nombre : {"runtime.log", "runtime.1.log", "runtime.2.log", "metrics.jsonl"})
@@ -159,7 +173,7 @@ void InformePrevioTest::archivoIgualAlPrevio()
 
     // Entry for entry: the size listed and the text shown, derived from the archive's bytes.
     QHash<QString, qsizetype> fichas;
-    const QStringList tokens = {"path", "user", "host", "ip", "email"};
+    const QStringList tokens = {"path", "user", "host", "ip", "email", "mac", "secret"};
     for (qsizetype i = 0; i < lectura.entries.size(); ++i) {
         const ZipEntry &entrada = lectura.entries.at(i);
         QCOMPARE(qint64(entrada.data.size()), tamanos.at(i));
@@ -185,15 +199,22 @@ void InformePrevioTest::archivoIgualAlPrevio()
                              + (fuera.isEmpty() ? QStringLiteral("nothing") : fuera.join(", ")) + ".\n"),
              qPrintable(readme));
     QVERIFY2(readme.endsWith(QStringLiteral("\nRedaction tokens in this archive: <path> %1, <user> %2, "
-                                            "<host> %3, <ip> %4, <email> %5.\n")
+                                            "<host> %3, <ip> %4, <email> %5, <mac> %6, <secret> %7.\n")
                                  .arg(fichas.value("path")).arg(fichas.value("user"))
                                  .arg(fichas.value("host")).arg(fichas.value("ip"))
-                                 .arg(fichas.value("email"))),
+                                 .arg(fichas.value("email")).arg(fichas.value("mac"))
+                                 .arg(fichas.value("secret"))),
              qPrintable(readme));
-    // Nothing private reached the archive.
+    // Nothing private reached the archive, in any case.
+    const QString maquina = QSysInfo::machineHostName().section('.', 0, 0);
     for (const ZipEntry &entrada : lectura.entries) {
-        for (const char *privado : {"alice", "192.168.10.20", "example.org", "fe80::1:2", "SCUS_904.21"})
-            QVERIFY2(!entrada.data.contains(privado), qPrintable(entrada.name + ": " + privado));
+        for (const char *privado :
+             {"alice", "liddell", "192.168.10.20", "example.org", "fe80::1:2", "SCUS_904.21", "2001:0db8",
+              "8a2e:0370", "00:1a:2b", "00-1a-2b", "001a.2b3c", "tok3n77", "eyJsecret88", "envsecret99"})
+            QVERIFY2(!entrada.data.toLower().contains(QByteArray(privado).toLower()),
+                     qPrintable(entrada.name + ": " + privado));
+        if (maquina.size() >= 3)
+            QVERIFY2(!entrada.data.toLower().contains("corp.example"), qPrintable(entrada.name + ": " + maquina));
     }
     verifyWithTools(archivo);
     QFile::remove(archivo);

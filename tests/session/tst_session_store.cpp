@@ -438,7 +438,8 @@ void SessionStoreTest::redact()
 
 // A line as the runner or the build might print it, the paths kal-session knows, what must not
 // survive, the whole redacted line and the kinds replaced (one word per replacement, in kind
-// order). The machine here is "estacion-7.lan" and its user "ana".
+// order). The machine here is "estacion-7.lan" in the domain "corp.example.net", and its user
+// "ana".
 void SessionStoreTest::redactorLeavesNothingPrivate_data()
 {
     QTest::addColumn<QString>("line");
@@ -492,6 +493,46 @@ void SessionStoreTest::redactorLeavesNothingPrivate_data()
         "fps=59.94 v1.2.3.4 build 1.2.3.4567 10.0.0", "");
     row("ipv6 forms", "peer fe80::1ff:fe23:4567:890a%eth0, 2001:db8::7 and ::1.", {},
         {"fe80", "2001", "::1"}, "peer <ip>, <ip> and <ip>.", "ip ip ip");
+    row("ipv6, eight full groups", "bound 2001:0db8:85a3:0000:0000:8a2e:0370:7334 ok", {},
+        {"2001", "85a3", "7334"}, "bound <ip> ok", "ip");
+    row("ipv6, eight groups at the end", "[2001:0db8:85a3:0000:0000:8a2e:0370:7334]:443", {},
+        {"0db8", "7334"}, "[<ip>]:443", "ip");
+    row("ipv6, eight groups and a port", "connect 2001:0db8:85a3:0000:0000:8a2e:0370:7334:8080 failed", {},
+        {"2001", "7334"}, "connect <ip>:8080 failed", "ip");
+    row("ipv6 after a scheme", "server=tcp:2001:0db8:85a3:0000:0000:8a2e:0370:7334 tcp6:fe80::1", {},
+        {"2001", "fe80"}, "server=tcp:<ip> tcp6:<ip>", "ip ip");
+    row("mac, colons", "wlan0 ether 00:1a:2B:3c:4d:5E up", {}, {"00:1a", "5E"},
+        "wlan0 ether <mac> up", "mac");
+    row("mac, dashes", "adapter 00-1A-2B-3C-4D-5E", {}, {"00-1A", "5E"}, "adapter <mac>", "mac");
+    row("mac, dots", "cisco 001a.2b3c.4d5e.", {}, {"001a", "4d5e"}, "cisco <mac>.", "mac");
+    row("numbers that are no mac", "build 2024-01-02 12:34:56 v1.2.3 00:11:22:33:44 a-b-c-d-e-f", {},
+        {}, "build 2024-01-02 12:34:56 v1.2.3 00:11:22:33:44 a-b-c-d-e-f", "");
+    row("token in a query", "GET https://cdn.example/x?token=Zm9vYmFy&v=2", {}, {"Zm9vYmFy"},
+        "GET https://cdn.example/x?token=<secret>&v=2", "secret");
+    row("setting value with a token", "KAL_AUDIO=pulse:server=tcp?token=abc123", {}, {"abc123"},
+        "KAL_AUDIO=pulse:server=tcp?token=<secret>", "secret");
+    row("bearer", "Authorization: Bearer eyJhbGciOi.J9x-y_z", {}, {"eyJ", "J9x"},
+        "Authorization: Bearer <secret>", "secret");
+    row("key, password and secret", "api_key=K1 password=\"p w\" client_secret=S3;x", {},
+        {"K1", "S3"}, "api_key=<secret> password=\"<secret>\" client_secret=<secret>;x",
+        "secret secret secret");
+    row("joined names", "apikey=K2 X-Api-Key=K3 authToken=K4", {}, {"K2", "K3", "K4"},
+        "apikey=<secret> X-Api-Key=<secret> authToken=<secret>", "secret secret secret");
+    row("words that only end like a secret's name", "monkey=3 hotkey=F5 tokens 5", {}, {},
+        "monkey=3 hotkey=F5 tokens 5", "");
+    row("url-encoded home", "open file:%2Fhome%2Fana.luz%2Fkal%2Fx.iso", {}, {"ana.luz"},
+        "open file:<user>%2Fkal%2Fx.iso", "user");
+    row("url-encoded home outside /home", "src=%2Fsrv%2Fcuentas%2Fbea%2Fkal%2Fx", {"/srv/cuentas/bea"},
+        {"cuentas", "bea"}, "src=<path>%2Fkal%2Fx", "path");
+    row("url-encoded windows profile", "C%3A%5CUsers%5Cbea%5Cx", {}, {"bea"}, "<user>%5Cx", "user");
+    row("windows profile with a space", R"(C:\Users\First Last\AppData\x and C:\Users\bob)", {},
+        {"First", "Last", "bob"}, R"(<user>\AppData\x and <user>)", "user user");
+    row("url-encoded e-mail", "to=first.last%40example.org&x=1", {}, {"first.last", "example.org"},
+        "to=<email>&x=1", "email");
+    row("host with its domain", "ssh estacion-7.corp.example.net, ESTACION-7.Corp.Example.Net.", {},
+        {"estacion", "ESTACION", "corp", "Corp"}, "ssh <host>, <host>.", "host host");
+    row("the machine's domain", "build.corp.example.net and corp.example.net/x; example.net stays", {},
+        {"build", "corp"}, "<host> and <host>/x; example.net stays", "host host");
     row("colons that are no address", "at 12:34:56 Foo::Bar dead::beef std::vector", {}, {},
         "at 12:34:56 Foo::Bar dead::beef std::vector", "");
     // A listed path without a separator may lie in a line without one (the byte path once kept it).
@@ -514,7 +555,8 @@ void SessionStoreTest::redactorLeavesNothingPrivate()
     QFETCH(QString, kinds);
 
     const Redactor redactor(paths, Redactor::Identity{QStringLiteral("ana"),
-                                                      QStringLiteral("estacion-7.lan")});
+                                                      QStringLiteral("estacion-7.lan"),
+                                                      QStringLiteral("corp.example.net")});
     Redactor::Counts counts;
     const QString redacted = redactor.apply(line, &counts);
     for (const QString &text : gone)

@@ -398,6 +398,33 @@ TestCase {
     // While the mod tool runs (held in its "list" until the test lets it go) the page says so
     // and takes no new operation: the actions are disabled, a click on them starts nothing, and
     // a drop is turned away with a notice. When the run ends the page is free again.
+    // The last run's counts come from a file the game writes: whatever it holds, the line shows
+    // numbers as plain text, never markup (which would be drawn and fetch images).
+    function test_ultimaEjecucion_data() {
+        return [
+            { tag: "numbers", hits: 12, lookups: 40, texto: Tema.tf("modsLastRun", 12, 40) },
+            { tag: "numeric text", hits: "5", lookups: "9", texto: Tema.tf("modsLastRun", 5, 9) },
+            { tag: "markup", hits: "<b>9</b><img src=\"http://127.0.0.1:9/x.png\">", lookups: 3,
+              texto: Tema.tf("modsLastRun", 0, 3) }
+        ];
+    }
+
+    function test_ultimaEjecucion(fila) {
+        archivosPrueba.escribir("data/mods/last-vfs-stats.json",
+                                JSON.stringify({ hits: fila.hits, lookups: fila.lookups }));
+        const pagina = crearPagina();
+        const linea = buscar(pagina, "ultimaEjecucion");
+        verify(linea);
+        tryCompare(linea, "visible", true);
+        compare(linea.textFormat, Text.PlainText);
+        compare(linea.text, fila.texto);
+        verify(linea.text.indexOf("<") < 0, linea.text);
+        verify(linea.width > 0 && linea.height > 0);
+        const enVentana = linea.mapToItem(pagina, 0, 0);
+        verify(enVentana.x >= 0 && enVentana.y >= 0 && enVentana.x + linea.width <= pagina.width,
+               "the line lies inside the page");
+    }
+
     function test_ocupado() {
         const pagina = crearPagina();
         archivosPrueba.borrar("tools/mods/go");

@@ -41,6 +41,25 @@ TestCase {
         compare(Tema.t(G.claveOrigen(d.origen)), d.esperado);
     }
 
+    // A count read from a file is shown as the number it is, and anything else as 0.
+    function test_cuenta_data() {
+        return [
+            { tag: "a number", valor: 12, esperado: 12 },
+            { tag: "a fraction", valor: 7.9, esperado: 7 },
+            { tag: "a numeric text", valor: "42", esperado: 42 },
+            { tag: "markup", valor: "<img src=\"http://127.0.0.1:9/x.png\">", esperado: 0 },
+            { tag: "negative", valor: -3, esperado: 0 },
+            { tag: "infinite", valor: "Infinity", esperado: 0 },
+            { tag: "missing", valor: undefined, esperado: 0 },
+            { tag: "an object", valor: { valueOf: () => 5 }, esperado: 0 },
+            { tag: "true", valor: true, esperado: 0 }
+        ];
+    }
+
+    function test_cuenta(d) {
+        compare(G.cuenta(d.valor), d.esperado);
+    }
+
     function test_tamano_data() {
         return [
             { tag: "a PCSX2 card", bytes: 8650752, esperado: "8.7 MB" },

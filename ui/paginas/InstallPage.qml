@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
+import "../reglas/Grafico.js" as Grafico
 import "../reglas/Instalacion.js" as Instalacion
 import Velkarn
 
@@ -574,7 +575,10 @@ Item {
                     objectName: "informeEscaneo"
                     visible: pagina.scanReport.complete === true
                     width: parent.width
-                    text: Tema.tf("instDiscReport", pagina.scanReport.files || 0, pagina.scanReport.blocks || 0)
+                    // The counts come from a file the scan writes: shown as numbers, never as markup.
+                    text: Tema.tf("instDiscReport", Grafico.cuenta(pagina.scanReport.files),
+                                  Grafico.cuenta(pagina.scanReport.blocks))
+                    textFormat: Text.PlainText
                     color: Tema.textoSuave
                     font.pixelSize: 12
                     wrapMode: Text.Wrap

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Templates as T
+import "../reglas/Grafico.js" as Grafico
 import Velkarn
 
 Item {
@@ -500,7 +501,9 @@ Item {
                 objectName: "ultimaEjecucion"
                 readonly property var ultima: pagina.modelo ? pagina.modelo.lastRun : ({})
                 visible: !!ultima && ultima.hits !== undefined
-                text: visible ? Tema.tf("modsLastRun", ultima.hits, ultima.lookups ?? 0) : ""
+                // The counts come from a file the game writes: shown as numbers, never as markup.
+                text: visible ? Tema.tf("modsLastRun", Grafico.cuenta(ultima.hits), Grafico.cuenta(ultima.lookups)) : ""
+                textFormat: Text.PlainText
                 color: Tema.bien
                 font.pixelSize: 12
             }

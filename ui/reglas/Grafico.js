@@ -175,6 +175,15 @@ function claveOrigen(origen) {
     return "partidaOrigen_" + (origen ? origen : "F1");
 }
 
+// A count read from a file, as the number it is: a whole number of 0 or more from a number or
+// a numeric text; anything else (markup, an object, a negative or non-finite value) is 0.
+function cuenta(valor) {
+    if (typeof valor !== "number" && typeof valor !== "string")
+        return 0;
+    const n = Number(valor);
+    return isFinite(n) && n >= 0 ? Math.floor(n) : 0;
+}
+
 // A size on the disk in decimal units with one decimal: "8.7 MB", "1.2 GB", "900 B".
 function tamanoLegible(bytes) {
     const b = Math.max(0, Number(bytes) || 0);

@@ -21,7 +21,7 @@ Popup {
         if (!r)
             return "";
         return Tema.t("informeReemplazos") + " "
-            + ["path", "user", "host", "ip", "email"].map(k => "<" + k + "> " + (r[k] || 0)).join(" · ");
+            + ["path", "user", "host", "ip", "email", "mac", "secret"].map(k => "<" + k + "> " + (r[k] || 0)).join(" · ");
     }
 
     function copiarResumen() {
