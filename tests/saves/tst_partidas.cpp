@@ -1,6 +1,7 @@
 // Lanzador's save copies and slots on real folders, real card images and, for the running
 // game, a real child process.
 #include "card_image.h"
+#include "copias_partidas.h"
 #include "lanzador.h"
 #include "lanzador_partidas.h"
 #include "platform/files.h"
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -164,6 +166,7 @@ private slots:
     void numeroDeCopia_data();
     void numeroDeCopia();
     void copiasNumeradas();
+    void listaQueSigueLaCarpeta();
     void antesDeJugar_data();
     void antesDeJugar();
     void restosDeEscrituras();
@@ -951,6 +954,53 @@ void TestPartidas::copiasNumeradas()
     QCOMPARE(partidas::numeracion(saves).secuencia, qint64(2));
     QCOMPARE(partidas::numeracion(saves).ultima, segunda);
     QCOMPARE(nombres(lanzador->partidas(saves)), (QStringList{segunda, primera, QStringLiteral("20991231-235959")}));
+}
+
+// The Saves page's lists as the back-end keeps them: a copy the game adds appears once its card
+// is there (its folder alone is no copy yet), one removed from the folder goes, each as one row
+// inserted or removed; a copy the launcher makes is there at once; the records and totals end
+// as Lanzador::partidas and resumenPartidas give them.
+void TestPartidas::listaQueSigueLaCarpeta()
+{
+    ponerCopias({QStringLiteral("01 auto A"), QStringLiteral("02 F1 B"), QStringLiteral("03 auto A")});
+    auto *copias = qobject_cast<CopiasPartidas *>(lanzador->copias());
+    QVERIFY(copias);
+    copias->ponerCarpeta(saves);
+    QVERIFY(QTest::qWaitFor([&] { return copias->cuantas() == 3 && !copias->listando(); }, 10000));
+    QSignalSpy insertadas(copias, &QAbstractItemModel::rowsInserted);
+    QSignalSpy quitadas(copias, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reinicios(copias, &QAbstractItemModel::modelReset);
+
+    // The game writes a copy: folder and description first, the card a moment later.
+    const QString nueva = saves + QLatin1Char('/') + copia(QStringLiteral("09"));
+    QVERIFY(escribir(nueva + QStringLiteral("/save.json"), R"({"source": "auto"})"));
+    QTest::qWait(800);
+    QCOMPARE(copias->cuantas(), 3);
+    QVERIFY(escribir(nueva + QStringLiteral("/Mcd001.ps2"), carta('C')));
+    QVERIFY(QTest::qWaitFor([&] { return copias->cuantas() == 4; }, 10000));
+    QCOMPARE(insertadas.size(), 1);
+    QCOMPARE(insertadas.at(0).at(1).toInt(), 0);
+    QCOMPARE(insertadas.at(0).at(2).toInt(), 0);
+    QCOMPARE(copias->data(copias->index(0), CopiasPartidas::Registro).toMap().value(QStringLiteral("nombre")).toString(),
+             copia(QStringLiteral("09")));
+
+    // A copy removed by hand goes from the list.
+    QVERIFY(QDir(saves + QLatin1Char('/') + copia(QStringLiteral("02"))).removeRecursively());
+    QVERIFY(QTest::qWaitFor([&] { return copias->cuantas() == 3; }, 10000));
+    QCOMPARE(quitadas.size(), 1);
+    QCOMPARE(quitadas.at(0).at(1).toInt(), 2);
+
+    // The launcher's own copy is listed before the call returns.
+    QVERIFY(escribir(tarjeta, carta('D')));
+    const QString hecha = lanzador->guardarPartida(saves, elf, QStringLiteral("mine"));
+    QVERIFY(!hecha.isEmpty());
+    QCOMPARE(copias->cuantas(), 4);
+    QCOMPARE(copias->lista().constFirst().toMap().value(QStringLiteral("nombre")).toString(), hecha);
+    QCOMPARE(reinicios.size(), 0);
+
+    QVERIFY(QTest::qWaitFor([&] { return !copias->listando() && copias->resumen() == lanzador->resumenPartidas(saves); }, 10000));
+    QCOMPARE(copias->lista(), lanzador->partidas(saves));
+    QCOMPARE(copias->resumen().value(QStringLiteral("copias")).toInt(), 4);
 }
 
 void TestPartidas::antesDeJugar_data()

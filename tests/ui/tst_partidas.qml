@@ -211,7 +211,8 @@ TestCase {
         Tema.idioma = "en";
         const carpeta = carpetaConCopia(d.etiqueta);
         const p = createTemporaryObject(fabrica, prueba, { carpeta: carpeta, elf: "" });
-        compare(p.lista.length, 1);
+        // The back-end lists the folder on its own thread.
+        tryVerify(() => p.lista.length === 1);
         const fila = findChild(p, "copia_20260102-100005");
         verify(fila !== null);
         mouseClick(findChild(fila, "borrar"));
