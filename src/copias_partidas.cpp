@@ -383,12 +383,21 @@ void CopiasPartidas::aplicarFilas(QList<Fila> nuevas)
 
 void CopiasPartidas::rehacerLista()
 {
-    QVariantList lista;
-    lista.reserve(filas.size());
-    for (const Fila &f : std::as_const(filas))
-        lista.append(f.registro);
-    lista_ = lista;
+    listaVieja = true;
     emit listaCambiada();
+}
+
+QVariantList CopiasPartidas::lista() const
+{
+    if (listaVieja) {
+        QVariantList lista;
+        lista.reserve(filas.size());
+        for (const Fila &f : filas)
+            lista.append(f.registro);
+        lista_ = lista;
+        listaVieja = false;
+    }
+    return lista_;
 }
 
 int CopiasPartidas::rowCount(const QModelIndex &padre) const

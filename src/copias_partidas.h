@@ -59,7 +59,7 @@ public:
     void ponerCarpeta(const QString &carpeta);
     QString elf() const { return elf_; }
     void ponerElf(const QString &elf);
-    QVariantList lista() const { return lista_; }
+    QVariantList lista() const;
     int cuantas() const { return int(filas.size()); }
     QVariantMap resumen() const { return resumen_; }
     QVariantList guardadas() const { return guardadas_; }
@@ -111,7 +111,10 @@ private:
     QString carpeta_;
     QString elf_;
     QList<Fila> filas;
-    QVariantList lista_;
+    // The records as a list, made when first read after a change (the model is what a view
+    // reads; the list costs a pass over every copy).
+    mutable QVariantList lista_;
+    mutable bool listaVieja = true;
     QVariantMap resumen_;
     QVariantList guardadas_;
     QHash<QString, Fila> cache;

@@ -112,7 +112,7 @@ public:
     }
 
 protected:
-    QVariantList copias() const { return pagina->property("lista").toList(); }
+    QVariantList copias() const { return lanzador->copias()->property("lista").toList(); }
     QVariantList guardadas() const { return pagina->property("slots").toList(); }
 
     // An item by name in the visual tree below `dentro` (the whole window, popups included,

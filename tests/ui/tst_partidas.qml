@@ -212,7 +212,7 @@ TestCase {
         const carpeta = carpetaConCopia(d.etiqueta);
         const p = createTemporaryObject(fabrica, prueba, { carpeta: carpeta, elf: "" });
         // The back-end lists the folder on its own thread.
-        tryVerify(() => p.lista.length === 1);
+        tryVerify(() => p.copias.cuantas === 1);
         const fila = findChild(p, "copia_20260102-100005");
         verify(fila !== null);
         mouseClick(findChild(fila, "borrar"));
@@ -229,14 +229,14 @@ TestCase {
         mouseClick(findChild(dialogo.contentItem, d.aceptar ? "aceptar" : "cancelar"));
         tryVerify(() => !dialogo.visible);
         compare(lanzador.partidas(carpeta).length, d.aceptar ? 0 : 1);
-        compare(p.lista.length, d.aceptar ? 0 : 1);
+        compare(p.copias.cuantas, d.aceptar ? 0 : 1);
         compare(findChild(p, "copia_20260102-100005") === null, d.aceptar);
     }
 
     function test_sinEntradaListasVacias() {
         Tema.idioma = "en";
         const p = createTemporaryObject(fabrica, prueba, { carpeta: "", elf: "", enabled: false });
-        compare(p.lista.length, 0);
+        compare(p.copias.cuantas, 0);
         compare(p.slots.length, 0);
         verify(findChild(p, "sinSlots").visible);
         verify(findChild(p, "sinCopias").visible);

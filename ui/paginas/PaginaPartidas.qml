@@ -16,10 +16,10 @@ Item {
     property string carpeta
     property string elf
 
-    // The back-end's lists of the folder's copies (a model with one row per copy, and its
-    // records), listed off the GUI thread as the folder changes.
+    // The back-end's lists of the folder's copies (a model with one row per copy; its records as
+    // `copias.lista`), listed off the GUI thread as the folder changes. The page reads the rows
+    // through the model only: a copy added or removed costs one row, whatever the folder holds.
     readonly property var copias: lanzador.copias
-    readonly property var lista: copias.lista
     // The saves on the card: read at once by refrescar, then as the back-end sees the card change.
     property var slots: []
     // The copies as a whole (lanzador.resumenPartidas): copias, bytes, automaticas, conservar.
