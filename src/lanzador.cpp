@@ -3,6 +3,7 @@
 #include "lanzador.h"
 
 #include "build_config.h"
+#include "copias_partidas.h"
 
 #include "platform/pipeline.h"
 #include "platform/platform.h"
@@ -34,7 +35,7 @@ Lanzador::Lanzador(QObject *parent)
 }
 
 Lanzador::Lanzador(const Checkout &checkoutElegido, QObject *parent)
-    : QObject(parent), checkout(checkoutElegido)
+    : QObject(parent), checkout(checkoutElegido), copiasPartidas(std::make_unique<CopiasPartidas>(this))
 {
     QDir().mkpath(carpetaDatos() + QStringLiteral("/registros"));
     // The game writes menu changes only while it runs.
@@ -57,6 +58,11 @@ Lanzador::Lanzador(const Checkout &checkoutElegido, QObject *parent)
     });
     connect(&informePrevio, &InformePrevio::fallo, this,
             [this](const QString &clave, const QString &detalle) { emit error(clave, detalle); });
+}
+
+QObject *Lanzador::copias() const
+{
+    return copiasPartidas.get();
 }
 
 QString Lanzador::version() const

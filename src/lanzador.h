@@ -9,7 +9,9 @@
 #include "informe_previo.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QProcess>
 #include <QString>
 #include <QTimer>
@@ -17,12 +19,16 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kal_native_saves {
 struct Slot;
 }
+
+class CopiasPartidas;
 
 class Lanzador : public QObject
 {
@@ -35,6 +41,8 @@ class Lanzador : public QObject
     Q_PROPERTY(QVariantMap capacidades READ capacidades CONSTANT)
     /// The report archive's preview (prepararInforme fills it).
     Q_PROPERTY(QObject *informe READ informe CONSTANT)
+    /// The Saves page's lists of copies and saves (CopiasPartidas), kept off the GUI thread.
+    Q_PROPERTY(QObject *copias READ copias CONSTANT)
 
 public:
     /// A back-end for the checkout seen from the launcher program (Checkout::find).
@@ -76,6 +84,7 @@ public:
     /// Its archive ends like exportDiagnostics: diagnosticsExported or error.
     Q_INVOKABLE void prepararInforme();
     QObject *informe() { return &informePrevio; }
+    QObject *copias() const;
     Q_INVOKABLE bool markDiagnostic(const QString &note);
     Q_INVOKABLE bool crearAccesoDirecto(bool escritorio) const;
     Q_INVOKABLE QString guardarPortada(const QString &origen) const;
@@ -115,10 +124,13 @@ public:
     // whether the card read and which copy holds it as it is now. Gives that copy's name, or
     // empty without a card (or when the copy could not be written).
     QString copiaAntesDeJugar(const QString &carpeta, const QString &elf);
-    // After a play, never while one runs: the retention setting applied to the automatic
-    // copies (`exenta` kept whatever it says), identical cards stored once, and what killed
-    // writers left in the saves folder removed.
-    void mantenerCopias(const QString &carpeta, const QString &exenta = QString());
+    // After a play, never while one runs: the game's copies of the play numbered (those not in
+    // `previas`, the folder's entries before it; without `previas` nothing is numbered), the
+    // retention setting applied to the automatic copies (`exenta` and the newest copy the play
+    // made kept whatever it says), identical cards stored once, and what killed writers left in
+    // the saves folder removed.
+    void mantenerCopias(const QString &carpeta, const QString &exenta = QString(),
+                        const std::optional<QSet<QString>> &previas = std::nullopt);
 
     // The log of the current or last play ("runtime.log" of its session), or empty.
     QString rutaRegistro() const;
@@ -159,6 +171,11 @@ public slots:
 private:
     // The save tests drive a real child process as the running game.
     friend class TestPartidas;
+    // The Saves page's lists order the copies a running play adds as this launcher does.
+    friend class CopiasPartidas;
+    // While this launcher's own play runs on the saves folder `carpeta`: its entries before the
+    // play (partidas::secuenciaParaOrden); otherwise none.
+    const QSet<QString> *previasDeLaJugada(const QString &carpeta) const;
 
     // Save-copy helpers.
     QString nuevaPartida(const QString &carpeta, const QByteArray &tarjeta, const QString &etiqueta,
@@ -184,6 +201,10 @@ private:
     bool tarjetaEnJuego(const QString &elf) const;
     // One exchange with the game's menu; cambiosMenu when it brought changes.
     void intercambiarMenu();
+    // The session store's clean-up (the ten newest finished sessions, the ends of sessions whose
+    // recorder was killed recovered once) on a worker thread, `nueva` (just created) spared:
+    // pressing PLAY costs the same whatever earlier plays left.
+    void limpiarSesiones(const QString &registros, const QString &nueva);
 
     std::unique_ptr<QProcess> proceso;
     bool jugadaAjena = false;
@@ -204,9 +225,14 @@ private:
         QString tarjeta;
         QString copia;
         bool legible = false;
+        // The saves folder's entries before the play, the safety copy included.
+        QSet<QString> previas;
     };
     AntesDeJugar antesDeJugar;
     InformePrevio informePrevio;
+    std::unique_ptr<CopiasPartidas> copiasPartidas;
+    QFuture<void> limpiezaSesiones;
+    std::atomic<bool> detenerLimpieza{false};
     // The session a report is made of: the current play's, else the latest one.
     QString carpetaInforme();
 };

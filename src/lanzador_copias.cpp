@@ -9,6 +9,7 @@
 // nothing here removes or rewrites a copy while a play runs.
 #include "lanzador.h"
 
+#include "copias_partidas.h"
 #include "lanzador_partidas.h"
 #include "platform/files.h"
 
@@ -20,7 +21,10 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <QDirIterator>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -50,12 +54,9 @@ bool nombreDeCopia(const QString &nombre)
 }
 
 // One listed copy, as the retention setting sees it.
-struct Copia
+struct Copia : partidas::Orden
 {
-    QString nombre;
     QString ruta;
-    QString origen;
-    bool fijada = false;
 };
 
 // The copies of a saves folder, newest first (the order of Lanzador::partidas): folders, not
@@ -64,16 +65,45 @@ QList<Copia> listarCopias(const QString &carpeta)
 {
     QList<Copia> copias;
     const QFileInfoList carpetas = QDir(carpeta).entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &info : carpetas) {
         const QFileInfo card(info.absoluteFilePath() + QLatin1Char('/') + kTarjeta);
         if (partidas::esEnlace(info) || partidas::esEnlace(card) || !card.isFile())
             continue;
         const QJsonObject datos = leerJson(info.absoluteFilePath() + QLatin1Char('/') + kDatos);
-        copias.append({info.fileName(), info.absoluteFilePath(), datos.value(QStringLiteral("source")).toString(),
-                       datos.value(QStringLiteral("pinned")).toBool()});
+        Copia copia;
+        copia.nombre = info.fileName();
+        copia.secuencia = partidas::secuenciaDe(datos);
+        copia.origen = datos.value(QStringLiteral("source")).toString();
+        copia.fijada = datos.value(QStringLiteral("pinned")).toBool();
+        copia.ruta = info.absoluteFilePath();
+        copias.append(copia);
     }
+    std::sort(copias.begin(), copias.end(), partidas::masReciente);
     return copias;
+}
+
+// Gives the next numbers to the copies `nuevas` (the game's copies of the last play, which it
+// wrote without one), in the order of their folder names, after `ultima`; their descriptions
+// keep everything else. Returns the last number given.
+qint64 numerar(QList<Copia> &copias, const QSet<QString> &nuevas, qint64 ultima)
+{
+    QList<Copia *> porNombre;
+    for (Copia &copia : copias) {
+        if (copia.secuencia == 0 && nuevas.contains(copia.nombre))
+            porNombre.append(&copia);
+    }
+    std::sort(porNombre.begin(), porNombre.end(), [](const Copia *a, const Copia *b) { return a->nombre < b->nombre; });
+    for (Copia *copia : porNombre) {
+        const QString json = copia->ruta + QLatin1Char('/') + kDatos;
+        if (partidas::esEnlace(QFileInfo(json)))
+            continue;
+        QJsonObject datos = leerJson(json);
+        datos.insert(QStringLiteral("sequence"), double(ultima + 1));
+        if (partidas::escribirAtomico(json, QJsonDocument(datos).toJson(QJsonDocument::Indented)))
+            copia->secuencia = ++ultima;
+    }
+    return ultima;
 }
 
 // The fingerprints noted for the copies' cards. An entry counts only while the card still has
@@ -190,6 +220,67 @@ void limpiarRestos(const QString &carpeta)
 
 namespace partidas {
 
+qint64 secuenciaDe(const QJsonObject &datos)
+{
+    const QJsonValue valor = datos.value(QStringLiteral("sequence"));
+    const double n = valor.toDouble(0);
+    return valor.isDouble() && n >= 1 && n < 9.0e15 && std::trunc(n) == n ? qint64(n) : 0;
+}
+
+qint64 secuenciaParaOrden(qint64 secuencia, const QString &nombre, const QSet<QString> *previas)
+{
+    constexpr qint64 kProvisional = qint64(1) << 53;
+    return secuencia == 0 && previas && !previas->contains(nombre) ? kProvisional : secuencia;
+}
+
+bool masReciente(const Orden &a, const Orden &b)
+{
+    if (a.secuencia != b.secuencia)
+        return a.secuencia > b.secuencia;
+    return a.nombre > b.nombre;
+}
+
+QStringList sobrantes(QList<Orden> copias, int conservar, const QSet<QString> &exentas, const QString &deLaJugada)
+{
+    QStringList quitar;
+    if (conservar <= 0)
+        return quitar;
+    std::sort(copias.begin(), copias.end(), masReciente);
+    std::stable_partition(copias.begin(), copias.end(), [&](const Orden &c) { return c.nombre == deLaJugada; });
+    int vistas = 0;
+    for (const Orden &copia : copias) {
+        if (!esAutomatica(copia.origen) || copia.fijada || exentas.contains(copia.nombre))
+            continue;
+        if (++vistas > conservar)
+            quitar.append(copia.nombre);
+    }
+    return quitar;
+}
+
+Numeracion numeracion(const QString &carpeta)
+{
+    const QJsonObject ajustes = leerJson(carpeta + QLatin1Char('/') + kAjustes);
+    Numeracion n;
+    n.secuencia = secuenciaDe(QJsonObject{{QStringLiteral("sequence"), ajustes.value(QStringLiteral("secuencia"))}});
+    n.ultima = ajustes.value(QStringLiteral("ultima")).toString();
+    if (!nombreDeCopia(n.ultima))
+        n.ultima.clear();
+    return n;
+}
+
+bool anotarNumeracion(const QString &carpeta, const Numeracion &numeracion)
+{
+    const QString ruta = carpeta + QLatin1Char('/') + kAjustes;
+    QJsonObject ajustes = leerJson(ruta);
+    const QJsonObject antes = ajustes;
+    ajustes.insert(QStringLiteral("secuencia"), double(numeracion.secuencia));
+    if (numeracion.ultima.isEmpty())
+        ajustes.remove(QStringLiteral("ultima"));
+    else
+        ajustes.insert(QStringLiteral("ultima"), numeracion.ultima);
+    return ajustes == antes || escribirAtomico(ruta, QJsonDocument(ajustes).toJson());
+}
+
 quint64 huella(const QByteArray &bytes)
 {
     // Word-wise multiply-rotate mixing (in the manner of MurmurHash3's 64-bit rounds), then
@@ -241,6 +332,14 @@ void anotarHuella(const QString &carpeta, const QString &nombre, quint64 h)
 
 } // namespace partidas
 
+const QSet<QString> *Lanzador::previasDeLaJugada(const QString &carpeta) const
+{
+    if (!juegoPropio() || carpeta.isEmpty() || antesDeJugar.carpeta.isEmpty()
+        || QFileInfo(carpeta).absoluteFilePath() != QFileInfo(antesDeJugar.carpeta).absoluteFilePath())
+        return nullptr;
+    return &antesDeJugar.previas;
+}
+
 QVariantMap Lanzador::resumenPartidas(const QString &carpeta) const
 {
     qint64 bytes = 0;
@@ -282,7 +381,9 @@ bool Lanzador::fijarPartida(const QString &carpeta, const QString &nombre, bool 
         datos.insert(QStringLiteral("pinned"), true);
     else
         datos.remove(QStringLiteral("pinned"));
-    return partidas::escribirAtomico(json.absoluteFilePath(), QJsonDocument(datos).toJson(QJsonDocument::Indented));
+    const bool escrita = partidas::escribirAtomico(json.absoluteFilePath(), QJsonDocument(datos).toJson(QJsonDocument::Indented));
+    copiasPartidas->anotar(carpeta, nombre);
+    return escrita;
 }
 
 int Lanzador::conservarCopias(const QString &carpeta) const
@@ -298,54 +399,98 @@ bool Lanzador::ponerConservarCopias(const QString &carpeta, int cuantas) const
 {
     if (carpeta.isEmpty() || cuantas < 0 || cuantas > kConservarMaximo || !QDir().mkpath(carpeta))
         return false;
-    return partidas::escribirAtomico(carpeta + QLatin1Char('/') + kAjustes,
-                                     QJsonDocument(QJsonObject{{QStringLiteral("conservar"), cuantas}}).toJson());
+    // The numbering's state shares the file: it stays as it is.
+    const QString ruta = carpeta + QLatin1Char('/') + kAjustes;
+    QJsonObject ajustes = leerJson(ruta);
+    ajustes.insert(QStringLiteral("conservar"), cuantas);
+    const bool escrita = partidas::escribirAtomico(ruta, QJsonDocument(ajustes).toJson());
+    copiasPartidas->refrescar();
+    return escrita;
 }
 
 QString Lanzador::copiaAntesDeJugar(const QString &carpeta, const QString &elf)
 {
-    antesDeJugar = AntesDeJugar{carpeta, elf, rutaTarjeta(elf), QString(), false};
+    antesDeJugar = AntesDeJugar{carpeta, elf, rutaTarjeta(elf), QString(), false, {}};
+    if (carpeta.isEmpty())
+        return {};
+    // The folder's entries as the play finds them: whatever the game adds is told apart at its
+    // end. Names only, no copy is read.
+    QString mayor;
+    QDirIterator entradas(carpeta, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (entradas.hasNext()) {
+        const QString nombre = QFileInfo(entradas.next()).fileName();
+        antesDeJugar.previas.insert(nombre);
+        mayor = std::max(mayor, nombre);
+    }
+
     QByteArray bytes;
-    if (carpeta.isEmpty() || antesDeJugar.tarjeta.isEmpty() || !partidas::leerTodo(antesDeJugar.tarjeta, bytes))
+    if (antesDeJugar.tarjeta.isEmpty() || !partidas::leerTodo(antesDeJugar.tarjeta, bytes))
         return {};
     antesDeJugar.legible = partidas::leer(bytes, directorioJuego(elf)).partidas;
 
-    // The newest copy by name (the game's copy after its last save point, as a rule): when it
-    // holds these very bytes it already is the safety copy.
-    const QStringList nombres = QDir(carpeta).entryList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
-    for (const QString &nombre : nombres) {
-        const QFileInfo card(carpeta + QLatin1Char('/') + nombre + QLatin1Char('/') + kTarjeta);
-        if (partidas::esEnlace(card) || !card.isFile())
-            continue;
-        if (mismoContenido(card.absoluteFilePath(), bytes))
-            antesDeJugar.copia = nombre;
-        break;
+    // The newest copy (the game's copy after its last save point, as a rule): when it holds
+    // these very bytes it already is the safety copy. The numbering names it; before any
+    // numbering, the greatest name.
+    QString ultima = partidas::numeracion(carpeta).ultima;
+    if (ultima.isEmpty() || !antesDeJugar.previas.contains(ultima))
+        ultima = mayor;
+    if (!ultima.isEmpty()) {
+        const QFileInfo card(carpeta + QLatin1Char('/') + ultima + QLatin1Char('/') + kTarjeta);
+        if (!partidas::esEnlace(QFileInfo(card.absolutePath())) && !partidas::esEnlace(card) && card.isFile()
+            && mismoContenido(card.absoluteFilePath(), bytes))
+            antesDeJugar.copia = ultima;
     }
-    if (antesDeJugar.copia.isEmpty())
+    if (antesDeJugar.copia.isEmpty()) {
         antesDeJugar.copia = nuevaPartida(carpeta, bytes, QString(), QStringLiteral("preplay"));
+        if (!antesDeJugar.copia.isEmpty())
+            antesDeJugar.previas.insert(antesDeJugar.copia);
+    }
     return antesDeJugar.copia;
 }
 
-void Lanzador::mantenerCopias(const QString &carpeta, const QString &exenta)
+void Lanzador::mantenerCopias(const QString &carpeta, const QString &exenta,
+                              const std::optional<QSet<QString>> &previas)
 {
     if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir() || jugandoAhora())
         return;
     limpiarRestos(carpeta);
 
-    // The newest automatic copies that are not pinned are kept, as many as the setting says.
     QList<Copia> copias = listarCopias(carpeta);
-    const int conservar = conservarCopias(carpeta);
-    if (conservar > 0) {
-        int vistas = 0;
-        for (qsizetype i = 0; i < copias.size(); ++i) {
-            const Copia &copia = copias.at(i);
-            if (!partidas::esAutomatica(copia.origen) || copia.fijada || copia.nombre == exenta)
-                continue;
-            if (++vistas > conservar && partidas::quitarCopia(copia.ruta))
-                copias.removeAt(i--);
+    partidas::Numeracion numeracion = partidas::numeracion(carpeta);
+    for (const Copia &copia : copias)
+        numeracion.secuencia = std::max(numeracion.secuencia, copia.secuencia);
+
+    // The game's copies of the play that just ended get their numbers now, after every copy
+    // before them whatever their names say; the newest of them is never removed.
+    QSet<QString> exentas;
+    if (!exenta.isEmpty())
+        exentas.insert(exenta);
+    QString deLaJugada;
+    if (previas) {
+        QSet<QString> nuevas;
+        for (const Copia &copia : copias) {
+            if (!previas->contains(copia.nombre))
+                nuevas.insert(copia.nombre);
         }
+        const qint64 antes = numeracion.secuencia;
+        numeracion.secuencia = numerar(copias, nuevas, numeracion.secuencia);
+        for (const Copia &copia : copias) {
+            if (copia.secuencia == numeracion.secuencia && numeracion.secuencia > antes)
+                deLaJugada = copia.nombre;
+        }
+        std::sort(copias.begin(), copias.end(), partidas::masReciente);
     }
+
+    // The newest automatic copies that are not pinned are kept, as many as the setting says.
+    const QList<partidas::Orden> orden(copias.cbegin(), copias.cend());
+    const QStringList quitar = partidas::sobrantes(orden, conservarCopias(carpeta), exentas, deLaJugada);
+    const QSet<QString> aQuitar(quitar.cbegin(), quitar.cend());
+    for (qsizetype i = 0; i < copias.size(); ++i) {
+        if (aQuitar.contains(copias.at(i).nombre) && partidas::quitarCopia(copias.at(i).ruta))
+            copias.removeAt(i--);
+    }
+    numeracion.ultima = copias.isEmpty() ? QString() : copias.constFirst().nombre;
+    partidas::anotarNumeracion(carpeta, numeracion);
 
     // Identical cards stored once: from the oldest copy on, a card equal to an earlier one
     // becomes a second name of the earlier one's file.
@@ -388,4 +533,6 @@ void Lanzador::mantenerCopias(const QString &carpeta, const QString &exenta)
     }
     huellas.conservarSolo(presentes);
     huellas.guardar();
+    // The play's end: the Saves page's lists follow.
+    copiasPartidas->refrescar();
 }

@@ -3,6 +3,7 @@
 // export; the graphics adapter choice and the in-game menu exchange.
 #include "lanzador.h"
 
+#include "copias_partidas.h"
 #include "lanzador_partidas.h"
 #include "menu_settings.h"
 #include "platform/files.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -127,11 +129,23 @@ bool Lanzador::seguirJugadaAjena()
     return true;
 }
 
+void Lanzador::limpiarSesiones(const QString &registros, const QString &nueva)
+{
+    // One clean-up at a time: a play started while one still runs leaves its sessions to the next.
+    if (limpiezaSesiones.isRunning())
+        return;
+    limpiezaSesiones = QtConcurrent::run([this, registros, nueva] {
+        SessionDiagnostics::cleanUp(registros, nueva, &detenerLimpieza);
+    });
+}
+
 // A running play outlives the launcher: the process object is let go instead of destroyed
 // (destroying it would kill kal-session and with it the game), and nothing reaches this
 // object any more.
 Lanzador::~Lanzador()
 {
+    detenerLimpieza = true;
+    limpiezaSesiones.waitForFinished();
     if (juegoPropio()) {
         proceso->disconnect(this);
         (void)proceso.release();
@@ -205,7 +219,7 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
     copiaAntesDeJugar(entorno.value(QStringLiteral("KAL_SAVES_DIR")), elf);
 
     const QString registros = carpetaDatos() + QStringLiteral("/registros");
-    sesion = SessionDiagnostics::create(registros, ajustes);
+    sesion = SessionDiagnostics::create(registros, ajustes, SessionDiagnostics::CleanUp::Later);
     const QString programa = programaSesion();
     if (sesion.isEmpty() || !QFileInfo::exists(programa)) {
         emit error(kClaveDiagnostico, QStringLiteral("Cannot create the report or find kal-session.exe."));
@@ -268,6 +282,7 @@ bool Lanzador::iniciar(const QVariantMap &ajustes, const QVariantMap &entornoMod
 
     reloj.start();
     proceso->start(QIODevice::ReadWrite);
+    limpiarSesiones(registros, QFileInfo(sesion).fileName());
     emit jugandoCambiado();
     return true;
 }
@@ -293,7 +308,7 @@ void Lanzador::terminado(int codigoSalida, QProcess::ExitStatus estado)
     if (!otraJugada && !antes.carpeta.isEmpty()) {
         ilegible = antes.legible && !antes.copia.isEmpty()
             && !partidas::leerArchivo(antes.tarjeta, directorioJuego(antes.elf)).partidas;
-        mantenerCopias(antes.carpeta, ilegible ? antes.copia : QString());
+        mantenerCopias(antes.carpeta, ilegible ? antes.copia : QString(), antes.previas);
     }
     emit juegoTerminado(codigo, fallo, segundos, resumen);
     // kal-session could not put the play's final state on the disk: say so over the failure.

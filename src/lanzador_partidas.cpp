@@ -5,6 +5,7 @@
 // complete new content.
 #include "lanzador.h"
 
+#include "copias_partidas.h"
 #include "lanzador_partidas.h"
 #include "memory_card.h"
 #include "platform/files.h"
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -230,12 +232,17 @@ QString Lanzador::nuevaPartida(const QString &carpeta, const QByteArray &tarjeta
         return {};
     const QString ruta = dir.filePath(nombre);
 
+    // The next number of the folder's copies: the order of the copies goes by it, never by the
+    // clock that named the folder.
+    partidas::Numeracion numeracion = partidas::numeracion(carpeta);
+    ++numeracion.secuencia;
     const QJsonObject datos{
         {QStringLiteral("label"), etiqueta.left(kMaxEtiqueta)},
         {QStringLiteral("time"), ahora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         {QStringLiteral("source"), origen},
         {QStringLiteral("card"), kTarjeta},
         {QStringLiteral("bytes"), double(tarjeta.size())},
+        {QStringLiteral("sequence"), double(numeracion.secuencia)},
     };
     // The description goes first: the folder counts as a copy only once its card is there, so a
     // copy is never listed without its origin (which the retention setting goes by).
@@ -252,10 +259,15 @@ QString Lanzador::nuevaPartida(const QString &carpeta, const QByteArray &tarjeta
         QDir(ruta).removeRecursively();
         return {};
     }
+    // A lost note only costs the order of the copies made before the care after the next play,
+    // which takes the greatest number it finds.
+    numeracion.ultima = nombre;
+    partidas::anotarNumeracion(carpeta, numeracion);
     // The safety copy before a play leaves its fingerprint to the care of the copies after the
     // play: pressing PLAY waits for one durable write less.
     if (origen != QLatin1String("preplay"))
         partidas::anotarHuella(carpeta, nombre, h);
+    copiasPartidas->anotar(carpeta, nombre);
     return nombre;
 }
 
@@ -265,10 +277,17 @@ QVariantList Lanzador::partidas(const QString &carpeta) const
     if (carpeta.isEmpty())
         return lista;
     const QFileInfoList carpetas = QDir(carpeta).entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    const QSet<QString> *previas = previasDeLaJugada(carpeta);
     // How many listed copies share each card file (identical cards stored once).
     QHash<QString, int> usos;
-    QList<QPair<QVariantMap, QString>> encontradas;
+    struct Encontrada
+    {
+        partidas::Orden orden;
+        QVariantMap registro;
+        QString identidad;
+    };
+    QList<Encontrada> encontradas;
     for (const QFileInfo &info : carpetas) {
         const QString ruta = info.absoluteFilePath();
         const QFileInfo card(ruta + QLatin1Char('/') + kTarjeta);
@@ -282,7 +301,10 @@ QVariantList Lanzador::partidas(const QString &carpeta) const
         const QString identidad = platform::fileIdentity(card.absoluteFilePath());
         if (!identidad.isEmpty())
             ++usos[identidad];
-        encontradas.append({QVariantMap{
+        partidas::Orden orden;
+        orden.nombre = info.fileName();
+        orden.secuencia = partidas::secuenciaParaOrden(partidas::secuenciaDe(datos), orden.nombre, previas);
+        encontradas.append({orden, QVariantMap{
             {QStringLiteral("nombre"), info.fileName()},
             {QStringLiteral("etiqueta"), datos.value(QStringLiteral("label")).toString()},
             {QStringLiteral("fecha"), fecha.isString() ? fecha.toString() : info.fileName()},
@@ -292,9 +314,11 @@ QVariantList Lanzador::partidas(const QString &carpeta) const
             {QStringLiteral("bytes"), double(card.size())},
         }, identidad});
     }
-    for (auto &[registro, identidad] : encontradas) {
-        registro.insert(QStringLiteral("compartida"), !identidad.isEmpty() && usos.value(identidad) > 1);
-        lista.append(registro);
+    std::sort(encontradas.begin(), encontradas.end(),
+              [](const Encontrada &a, const Encontrada &b) { return partidas::masReciente(a.orden, b.orden); });
+    for (Encontrada &e : encontradas) {
+        e.registro.insert(QStringLiteral("compartida"), !e.identidad.isEmpty() && usos.value(e.identidad) > 1);
+        lista.append(e.registro);
     }
     return lista;
 }
@@ -475,5 +499,7 @@ bool Lanzador::borrarPartida(const QString &carpeta, const QString &nombre) cons
     if (!QFileInfo::exists(copia.absoluteFilePath() + QLatin1Char('/') + kTarjeta)
         && !QFileInfo(copia.absoluteFilePath() + QLatin1Char('/') + kTarjeta).isSymLink())
         return false;
-    return partidas::quitarCopia(copia.absoluteFilePath());
+    const bool quitada = partidas::quitarCopia(copia.absoluteFilePath());
+    copiasPartidas->anotar(carpeta, nombre);
+    return quitada;
 }

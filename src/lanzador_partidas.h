@@ -6,7 +6,11 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -65,6 +69,45 @@ bool quitarCopia(const QString &ruta);
 QString buscarIgual(const QString &carpeta, const QByteArray &bytes, quint64 h);
 // Notes the fingerprint of the copy `nombre` just written, for later searches.
 void anotarHuella(const QString &carpeta, const QString &nombre, quint64 h);
+
+// The order of the copies, which never trusts the clock (a wrong clock, a dual-boot clock or a
+// time-zone change names copies anywhere in time). Every copy the launcher writes, and every copy
+// the game wrote during a play the launcher ran, gets the next "sequence" in its "save.json": a
+// number that only grows. Copies that predate the numbering have none; they count as older than
+// every numbered copy and are ordered by their folder names among themselves.
+struct Orden
+{
+    QString nombre;
+    qint64 secuencia = 0; // 0: none
+    QString origen;
+    bool fijada = false;
+};
+
+// A copy's "sequence": a whole number from 1 up, else 0.
+qint64 secuenciaDe(const QJsonObject &datos);
+// The number a copy is ordered by. While a play runs, the copies the game has added since it
+// began (not in `previas`, the folder's entries before it) get their numbers only at its end:
+// until then they rank above every numbered copy, by name among themselves.
+qint64 secuenciaParaOrden(qint64 secuencia, const QString &nombre, const QSet<QString> *previas);
+// Whether copy `a` is newer than copy `b`: the order of every list of copies, newest first.
+bool masReciente(const Orden &a, const Orden &b);
+// The copies the retention setting removes: the automatic copies (not pinned, not in
+// `exentas`, which do not count either) past the `conservar` newest ones; `conservar` 0 removes
+// none. `deLaJugada`, the newest copy the last play made, counts first and never goes, wherever
+// the order puts it. In no given order.
+QStringList sobrantes(QList<Orden> copias, int conservar, const QSet<QString> &exentas,
+                      const QString &deLaJugada = QString());
+
+// The numbering's state, kept in the saves folder's ".kal-copias.json" beside the retention
+// setting: the last sequence given and the newest copy (the copy to compare a card with).
+struct Numeracion
+{
+    qint64 secuencia = 0;
+    QString ultima;
+};
+Numeracion numeracion(const QString &carpeta);
+// Records the numbering, leaving the retention setting as it is.
+bool anotarNumeracion(const QString &carpeta, const Numeracion &numeracion);
 
 // A 64-bit fingerprint of a card's bytes: equal cards give equal fingerprints. Only a hint for
 // finding candidates; identity is always decided by comparing the bytes.

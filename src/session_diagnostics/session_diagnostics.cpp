@@ -137,55 +137,6 @@ RecoveredExit recoverExit(const QString &eventsPath)
     return result;
 }
 
-// Keeps the ten newest finished sessions. A session left unfinished by a recorder that died
-// after the game ended counts as finished once its end is recovered from its events; the
-// session being recorded now (named by the play lock) is never counted or touched, and while
-// the lock is held by a recorder whose record is not readable yet nothing is recovered.
-void cleanUp(const QString &root)
-{
-    const std::optional<QJsonObject> running = SessionDiagnostics::runningPlay(root);
-    const QString runningId = running ? running->value(QLatin1String("id")).toString() : QString();
-    const bool recover = !running || !runningId.isEmpty();
-    QDir sessions(root + QStringLiteral("/sessions"));
-    const QFileInfoList folders =
-        sessions.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
-                              QDir::Name | QDir::Reversed);
-    int finished = 0;
-    for (const QFileInfo &info : folders) {
-        if (info.isSymLink() || info.fileName() == runningId)
-            continue;
-        const QJsonObject metadata =
-            SessionDiagnostics::readJson(info.absoluteFilePath() + QStringLiteral("/session.json"));
-        const QJsonValue schema = metadata.value(QLatin1String("schema"));
-        if (!schema.isDouble() || schema.toDouble() != 1.0)
-            continue;
-        if (!SessionDiagnostics::finalState(metadata.value(QLatin1String("state")).toString())
-            && (!recover
-                || !SessionDiagnostics::finalState(SessionDiagnostics::sessionMetadata(info.absoluteFilePath())
-                                                       .value(QLatin1String("state"))
-                                                       .toString())))
-            continue;
-        if (++finished <= keptSessions)
-            continue;
-        QDir folder(info.absoluteFilePath());
-        for (const QString &name : SessionDiagnostics::reportFiles())
-            folder.remove(name);
-        // What a killed kal-session or launcher can leave: a save file's temporary and
-        // unanswered requests. Anything else keeps the folder.
-        const QStringList rest = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &name : rest) {
-            const bool request = name == QLatin1String("marker.request")
-                || name == QLatin1String("stop.request");
-            const bool leftover = std::any_of(
-                SessionDiagnostics::reportFiles().cbegin(), SessionDiagnostics::reportFiles().cend(),
-                [&name](const QString &target) { return platform::isSaveFileLeftover(name, target); });
-            if (request || leftover)
-                folder.remove(name);
-        }
-        sessions.rmdir(info.fileName());
-    }
-}
-
 } // namespace
 
 const QStringList &SessionDiagnostics::reportFiles()
@@ -297,7 +248,65 @@ QString SessionDiagnostics::redact(const QString &text, const QStringList &paths
     return Redactor(paths).apply(text);
 }
 
-QString SessionDiagnostics::create(const QString &root, const QVariantMap &settings)
+// Keeps the ten newest finished sessions. A session that is not the one being recorded (named
+// by the play lock) nor `keep` and still has no final state lost its recorder: its end is
+// recovered from its events once, or else it counts as crashed, and written back, so that it
+// counts as finished now and no later clean-up reads its events again. While the lock is held
+// by a recorder whose record is not readable yet, no unfinished session is touched.
+void SessionDiagnostics::cleanUp(const QString &root, const QString &keep, const std::atomic<bool> *stop)
+{
+    const std::optional<QJsonObject> running = runningPlay(root);
+    const QString runningId = running ? running->value(QLatin1String("id")).toString() : QString();
+    const bool recover = !running || !runningId.isEmpty();
+    QDir sessions(root + QStringLiteral("/sessions"));
+    const QFileInfoList folders =
+        sessions.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                              QDir::Name | QDir::Reversed);
+    int finished = 0;
+    for (const QFileInfo &info : folders) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
+        if (info.isSymLink() || info.fileName() == runningId || info.fileName() == keep)
+            continue;
+        const QString metadataPath = info.absoluteFilePath() + QStringLiteral("/session.json");
+        const QJsonObject metadata = readJson(metadataPath);
+        const QJsonValue schema = metadata.value(QLatin1String("schema"));
+        if (!schema.isDouble() || schema.toDouble() != 1.0)
+            continue;
+        if (!finalState(metadata.value(QLatin1String("state")).toString())) {
+            if (!recover)
+                continue;
+            QJsonObject ended = sessionMetadata(info.absoluteFilePath());
+            if (!finalState(ended.value(QLatin1String("state")).toString())) {
+                ended.insert(QStringLiteral("state"), QStringLiteral("crashed"));
+                ended.insert(QStringLiteral("final_metadata_incomplete"), true);
+            }
+            // Written back only while it is still the file read: never over a recorder's write.
+            if (readJson(metadataPath) == metadata)
+                saveJson(metadataPath, ended);
+        }
+        if (++finished <= keptSessions)
+            continue;
+        QDir folder(info.absoluteFilePath());
+        for (const QString &name : reportFiles())
+            folder.remove(name);
+        // What a killed kal-session or launcher can leave: a save file's temporary and
+        // unanswered requests. Anything else keeps the folder.
+        const QStringList rest = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : rest) {
+            const bool request = name == QLatin1String("marker.request")
+                || name == QLatin1String("stop.request");
+            const bool leftover = std::any_of(
+                reportFiles().cbegin(), reportFiles().cend(),
+                [&name](const QString &target) { return platform::isSaveFileLeftover(name, target); });
+            if (request || leftover)
+                folder.remove(name);
+        }
+        sessions.rmdir(info.fileName());
+    }
+}
+
+QString SessionDiagnostics::create(const QString &root, const QVariantMap &settings, CleanUp when)
 {
     const QString id = sessionId(QDateTime::currentDateTimeUtc());
     const QString folder = QDir(root).absoluteFilePath(QStringLiteral("sessions/") + id);
@@ -321,7 +330,8 @@ QString SessionDiagnostics::create(const QString &root, const QVariantMap &setti
     if (!saveJson(QDir(root).absoluteFilePath(QStringLiteral("latest.json")),
                   QJsonObject{{QStringLiteral("id"), id}}))
         return {};
-    cleanUp(root);
+    if (when == CleanUp::Now)
+        cleanUp(root, id);
     return folder;
 }
 

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <optional>
 
 class SessionDiagnostics
@@ -40,16 +41,27 @@ public:
     /// The report files of a session folder, in their fixed order (also the archive's order).
     static const QStringList &reportFiles();
 
+    /// When create keeps only the ten newest finished sessions: before it returns, or never (the
+    /// caller runs cleanUp itself, off its own thread).
+    enum class CleanUp { Now, Later };
     /// Creates root/sessions/<id> with session.json in state "prepared" and the recorded subset of
-    /// the launch settings, points latest.json at it and keeps only the ten newest finished
-    /// sessions. Returns the new folder's absolute path, or an empty string.
-    static QString create(const QString &root, const QVariantMap &settings);
+    /// the launch settings, points latest.json at it and (CleanUp::Now) keeps only the ten newest
+    /// finished sessions. Returns the new folder's absolute path, or an empty string.
+    static QString create(const QString &root, const QVariantMap &settings, CleanUp when = CleanUp::Now);
+    /// Keeps only the ten newest finished sessions of root. A session without a final state
+    /// whose recorder is gone (neither the play lock's session nor `keep`, the session just
+    /// created) gets its end recovered from its events, or else "crashed", written back once
+    /// with "final_metadata_incomplete", and counts as finished. Any thread; returns early
+    /// once *stop is true.
+    static void cleanUp(const QString &root, const QString &keep = QString(),
+                        const std::atomic<bool> *stop = nullptr);
     /// The folder named by root/latest.json when it is a valid session, else an empty string.
     static QString latest(const QString &root);
     /// Asks the recorder of a valid session to log a player marker; false if not written.
     static bool mark(const QString &folder, const QString &note);
     /// The session's metadata; when the recorder never wrote a final state, the final state is
-    /// recovered from events.jsonl and "final_metadata_incomplete" is set (the file is unchanged).
+    /// recovered from events.jsonl and "final_metadata_incomplete" is set (the file is unchanged;
+    /// cleanUp writes it back once the recorder is gone).
     static QJsonObject sessionMetadata(const QString &folder);
     /// Writes summary.json and RESUMO.txt from the metadata (loaded when empty) and metrics.jsonl.
     static bool writeSummary(const QString &folder, const QJsonObject &metadata);

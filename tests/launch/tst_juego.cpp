@@ -247,6 +247,40 @@ private slots:
         QCOMPARE(terminado.size(), 1);
     }
 
+    // Sessions whose recorder was killed before they ended (their events hold no end) are
+    // cleaned up after a play starts, off the GUI thread: each counted as crashed, written back,
+    // and only the ten newest finished sessions stay.
+    void sesionesSinRecorder()
+    {
+        Lanzador l;
+        QStringList muertas;
+        for (int i = 0; i < 12; ++i) {
+            const QString id = QStringLiteral("20200101-0000%1-000-0000abcd").arg(i, 2, 10, QLatin1Char('0'));
+            muertas << registros(l) + "/sessions/" + id;
+            escribir(muertas.last() + "/session.json", QJsonDocument(QJsonObject{{"schema", 1}, {"id", id}, {"state", "running"}}).toJson());
+            escribir(muertas.last() + "/events.jsonl", R"({"type":"process_started","utc":"2020-01-01T00:00:00.000Z","elapsed_ms":1})" "\n");
+        }
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        qputenv("FAKE_RUNNER_COMMANDS", "exit 0");
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(terminado.wait(kEspera));
+        const auto estado = [](const QString &carpeta) {
+            return SessionDiagnostics::readJson(carpeta + "/session.json").value("state").toString();
+        };
+        const auto resueltas = [&] {
+            for (const QString &m : muertas)
+                if (QFileInfo::exists(m) && estado(m) != QLatin1String("crashed"))
+                    return false;
+            return true;
+        };
+        ESPERAR(resueltas(), 30000);
+        int finales = 0;
+        for (const QFileInfo &f : QDir(registros(l) + "/sessions").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            finales += SessionDiagnostics::finalState(estado(f.absoluteFilePath())) ? 1 : 0;
+        QVERIFY2(finales <= 11, qPrintable(QString::number(finales))); // ten, and the play's own
+        QVERIFY(!QFileInfo::exists(muertas.first()) && !QFileInfo::exists(muertas.at(1)));
+    }
+
     // The environment reaches the runner (a line feed included) but the snapshot leaves such a
     // value out; the game's menu change written during the play is taken in afterwards.
     void entornoYMenu()

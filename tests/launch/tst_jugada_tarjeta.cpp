@@ -86,11 +86,13 @@ private:
         return {{"ejecutable", runner}, {"elf", elf}, {"idioma", "en"}, {"partidas", saves}};
     }
 
-    // A copy laid out as the game leaves one.
-    void copia(const QString &nombre, const QByteArray &bytes, const QByteArray &origen)
+    // A copy laid out as the game leaves one; with a number, as the launcher numbered it.
+    void copia(const QString &nombre, const QByteArray &bytes, const QByteArray &origen, int secuencia = 0)
     {
         escribir(saves + "/" + nombre + "/Mcd001.ps2", bytes);
-        escribir(saves + "/" + nombre + "/save.json", "{\"source\":\"" + origen + "\"}");
+        escribir(saves + "/" + nombre + "/save.json",
+                 "{\"source\":\"" + origen + "\""
+                     + (secuencia ? ",\"sequence\":" + QByteArray::number(secuencia) : QByteArray()) + "}");
     }
 
 private slots:
@@ -186,6 +188,48 @@ private slots:
         QCOMPARE(quedan.at(3).toMap().value("nombre").toString(), QStringLiteral("20240101-000001"));
         QCOMPARE(leer(quedan.at(0).toMap().value("ruta").toString() + "/Mcd001.ps2"), leer(card));
         QCOMPARE(l.resumenPartidas(saves).value("automaticas").toInt(), 2);
+    }
+
+    // Earlier copies whose names a clock set elsewhere chose (three years ahead, or behind, of
+    // the clock the play runs with), numbered by the launcher then. The play's safety copy and
+    // the game's two copies are the newest whatever their names: with three automatic copies
+    // kept, they are the three kept.
+    void relojMovido_data()
+    {
+        QTest::addColumn<QString>("anio");
+        QTest::newRow("earlier copies named three years ahead") << QStringLiteral("2099");
+        QTest::newRow("earlier copies named three years behind") << QStringLiteral("2001");
+    }
+
+    void relojMovido()
+    {
+        QFETCH(QString, anio);
+        QVERIFY(QDir(saves).removeRecursively() && QDir().mkpath(saves));
+        escribir(card, tarjeta(7));
+        QStringList antiguas;
+        for (int i = 1; i <= 3; ++i) {
+            antiguas << anio + "0301-12000" + QString::number(i);
+            copia(antiguas.last(), tarjeta(7 + i), "auto", i);
+        }
+        escribir(saves + "/.kal-copias.json", R"({"conservar": 3, "secuencia": 3})");
+        Lanzador l;
+        QSignalSpy terminado(&l, &Lanzador::juegoTerminado);
+        qputenv("FAKE_RUNNER_COMMANDS", "card-poke 8650000 first\ncard-copy auto\n"
+                                        "card-poke 8650000 second\ncard-copy auto\nexit 0");
+        QVERIFY(l.iniciar(peticion(), {}));
+        QVERIFY(terminado.wait(kEspera));
+
+        const QVariantList quedan = l.partidas(saves);
+        QCOMPARE(origenes(quedan), (QStringList{"auto", "auto", "preplay"}));
+        for (const QVariant &c : quedan)
+            QVERIFY2(!antiguas.contains(c.toMap().value("nombre").toString()), qPrintable(c.toMap().value("nombre").toString()));
+        // The newest holds the card as the game left it, and every copy has its number.
+        QCOMPARE(leer(quedan.at(0).toMap().value("ruta").toString() + "/Mcd001.ps2"), leer(card));
+        QList<int> numeros;
+        for (const QVariant &c : quedan)
+            numeros << QJsonDocument::fromJson(leer(c.toMap().value("ruta").toString() + "/save.json"))
+                           .object().value("sequence").toInt();
+        QCOMPARE(numeros, (QList<int>{6, 5, 4}));
     }
 };
 

@@ -1,7 +1,9 @@
 // Lanzador's save copies and slots on real folders, real card images and, for the running
 // game, a real child process.
 #include "card_image.h"
+#include "copias_partidas.h"
 #include "lanzador.h"
+#include "lanzador_partidas.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,6 +164,12 @@ private slots:
     void fijarYConservar();
     void retencion_data();
     void retencion();
+    void ordenSinReloj_data();
+    void ordenSinReloj();
+    void numeroDeCopia_data();
+    void numeroDeCopia();
+    void copiasNumeradas();
+    void listaQueSigueLaCarpeta();
     void antesDeJugar_data();
     void antesDeJugar();
     void restosDeEscrituras();
@@ -880,6 +889,178 @@ void TestPartidas::retencion()
         if (iguales.isEmpty() && !copias.filter(QStringLiteral("=")).size())
             QCOMPARE(identidad.value(x), antes.value(x));
     }
+}
+
+// The retention rule alone, on copies as a listing finds them: "<name> <sequence or -> <origin>
+// [p]". The order goes by the recorded numbers, whatever the names (the local time when each copy
+// was made) say: a clock set back or forward between copies changes nothing.
+void TestPartidas::ordenSinReloj_data()
+{
+    QTest::addColumn<QStringList>("copias");
+    QTest::addColumn<int>("conservar");
+    QTest::addColumn<QStringList>("exentas");
+    QTest::addColumn<QString>("jugada");     // the newest copy the last play made
+    QTest::addColumn<QStringList>("orden");  // newest first
+    QTest::addColumn<QStringList>("quitar"); // sorted
+
+    QTest::newRow("clock three years behind: the newest copies have the oldest names")
+        << QStringList{"20290301-100000 1 auto", "20290301-110000 2 auto", "20290301-120000 3 preplay",
+                       "20260301-100000 4 auto", "20260301-100500 5 auto"}
+        << 3 << QStringList{} << QString()
+        << QStringList{"20260301-100500", "20260301-100000", "20290301-120000", "20290301-110000", "20290301-100000"}
+        << QStringList{"20290301-100000", "20290301-110000"};
+    QTest::newRow("clock three years ahead: the newest copies have the greatest names")
+        << QStringList{"20260301-100000 1 auto", "20260301-110000 2 auto", "20260301-120000 3 preplay",
+                       "20290301-100000 4 auto", "20290301-100500 5 auto"}
+        << 3 << QStringList{} << QString()
+        << QStringList{"20290301-100500", "20290301-100000", "20260301-120000", "20260301-110000", "20260301-100000"}
+        << QStringList{"20260301-100000", "20260301-110000"};
+    QTest::newRow("copies from before the numbers are older than every numbered one, by name")
+        << QStringList{"20990101-000000 - auto", "20990101-000001 - auto", "20200101-000000 1 auto", "20200101-000001 2 auto"}
+        << 2 << QStringList{} << QString()
+        << QStringList{"20200101-000001", "20200101-000000", "20990101-000001", "20990101-000000"}
+        << QStringList{"20990101-000000", "20990101-000001"};
+    QTest::newRow("one number twice: by name")
+        << QStringList{"20240101-000001 7 auto", "20240101-000002 7 auto", "20240101-000000 6 auto"}
+        << 1 << QStringList{} << QString()
+        << QStringList{"20240101-000002", "20240101-000001", "20240101-000000"}
+        << QStringList{"20240101-000000", "20240101-000001"};
+    QTest::newRow("a copy kept aside neither goes nor counts")
+        << QStringList{"20290301-100000 1 auto", "20290301-110000 2 auto", "20260301-100000 3 auto"}
+        << 1 << QStringList{"20290301-110000"} << QString()
+        << QStringList{"20260301-100000", "20290301-110000", "20290301-100000"}
+        << QStringList{"20290301-100000"};
+    QTest::newRow("the newest copy of the last play stays and counts, even where the order put it last")
+        << QStringList{"20290301-100000 1 auto", "20290301-110000 2 auto", "20260301-100000 - auto"}
+        << 2 << QStringList{} << QStringLiteral("20260301-100000")
+        << QStringList{"20290301-110000", "20290301-100000", "20260301-100000"}
+        << QStringList{"20290301-100000"};
+    QTest::newRow("pinned and own copies neither go nor count")
+        << QStringList{"20240101-000001 1 auto p", "20240101-000002 2 launcher", "20240101-000003 3 auto",
+                       "20240101-000004 4 backup", "20240101-000005 5 preplay"}
+        << 1 << QStringList{} << QString()
+        << QStringList{"20240101-000005", "20240101-000004", "20240101-000003", "20240101-000002", "20240101-000001"}
+        << QStringList{"20240101-000003"};
+    QTest::newRow("zero keeps all")
+        << QStringList{"20240101-000001 1 auto", "20240101-000002 2 auto"}
+        << 0 << QStringList{} << QString()
+        << QStringList{"20240101-000002", "20240101-000001"} << QStringList{};
+}
+
+void TestPartidas::ordenSinReloj()
+{
+    QFETCH(QStringList, copias);
+    QFETCH(int, conservar);
+    QFETCH(QStringList, exentas);
+    QFETCH(QString, jugada);
+    QFETCH(QStringList, orden);
+    QFETCH(QStringList, quitar);
+    QList<partidas::Orden> lista;
+    for (const QString &linea : copias) {
+        const QStringList partes = linea.split(QLatin1Char(' '));
+        partidas::Orden o;
+        o.nombre = partes.at(0);
+        o.secuencia = partes.at(1) == QLatin1String("-") ? 0 : partes.at(1).toLongLong();
+        o.origen = partes.at(2);
+        o.fijada = partes.size() > 3 && partes.at(3) == QLatin1String("p");
+        lista.append(o);
+    }
+    QList<partidas::Orden> ordenada = lista;
+    std::sort(ordenada.begin(), ordenada.end(), partidas::masReciente);
+    QStringList nombresOrdenados;
+    for (const partidas::Orden &o : ordenada)
+        nombresOrdenados << o.nombre;
+    QCOMPARE(nombresOrdenados, orden);
+    QStringList quitadas = partidas::sobrantes(lista, conservar, QSet<QString>(exentas.cbegin(), exentas.cend()), jugada);
+    quitadas.sort();
+    QCOMPARE(quitadas, quitar);
+}
+
+void TestPartidas::numeroDeCopia_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qint64>("secuencia");
+    QTest::newRow("a number") << QByteArray(R"({"sequence": 42})") << qint64(42);
+    QTest::newRow("a large number") << QByteArray(R"({"sequence": 4000000000})") << qint64(4000000000);
+    QTest::newRow("none") << QByteArray(R"({"source": "auto"})") << qint64(0);
+    QTest::newRow("text") << QByteArray(R"({"sequence": "42"})") << qint64(0);
+    QTest::newRow("zero") << QByteArray(R"({"sequence": 0})") << qint64(0);
+    QTest::newRow("negative") << QByteArray(R"({"sequence": -3})") << qint64(0);
+    QTest::newRow("fraction") << QByteArray(R"({"sequence": 2.5})") << qint64(0);
+}
+
+void TestPartidas::numeroDeCopia()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(qint64, secuencia);
+    QCOMPARE(partidas::secuenciaDe(QJsonDocument::fromJson(json).object()), secuencia);
+}
+
+// Every copy the launcher writes takes the next number, whatever the clock names it; the
+// retention setting's own file keeps the count, and changing the setting keeps the count.
+void TestPartidas::copiasNumeradas()
+{
+    QVERIFY(escribir(tarjeta, carta('A')));
+    // A copy from before the numbers, with a name far in the future.
+    ponerCopias({QStringLiteral("99 auto B")});
+    QVERIFY(QDir(saves).rename(copia(QStringLiteral("99")), QStringLiteral("20991231-235959")));
+    const QString primera = lanzador->guardarPartida(saves, elf, QStringLiteral("one"));
+    QVERIFY(lanzador->ponerConservarCopias(saves, 4));
+    const QString segunda = lanzador->guardarPartida(saves, elf, QStringLiteral("two"));
+    QVERIFY(!primera.isEmpty() && !segunda.isEmpty());
+    QCOMPARE(json(saves + QLatin1Char('/') + primera + QStringLiteral("/save.json")).value(QStringLiteral("sequence")).toInt(), 1);
+    QCOMPARE(json(saves + QLatin1Char('/') + segunda + QStringLiteral("/save.json")).value(QStringLiteral("sequence")).toInt(), 2);
+    QCOMPARE(lanzador->conservarCopias(saves), 4);
+    QCOMPARE(partidas::numeracion(saves).secuencia, qint64(2));
+    QCOMPARE(partidas::numeracion(saves).ultima, segunda);
+    QCOMPARE(nombres(lanzador->partidas(saves)), (QStringList{segunda, primera, QStringLiteral("20991231-235959")}));
+}
+
+// The Saves page's lists as the back-end keeps them: a copy the game adds appears once its card
+// is there (its folder alone is no copy yet), one removed from the folder goes, each as one row
+// inserted or removed; a copy the launcher makes is there at once; the records and totals end
+// as Lanzador::partidas and resumenPartidas give them.
+void TestPartidas::listaQueSigueLaCarpeta()
+{
+    ponerCopias({QStringLiteral("01 auto A"), QStringLiteral("02 F1 B"), QStringLiteral("03 auto A")});
+    auto *copias = qobject_cast<CopiasPartidas *>(lanzador->copias());
+    QVERIFY(copias);
+    copias->ponerCarpeta(saves);
+    QVERIFY(QTest::qWaitFor([&] { return copias->cuantas() == 3 && !copias->listando(); }, 10000));
+    QSignalSpy insertadas(copias, &QAbstractItemModel::rowsInserted);
+    QSignalSpy quitadas(copias, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reinicios(copias, &QAbstractItemModel::modelReset);
+
+    // The game writes a copy: folder and description first, the card a moment later.
+    const QString nueva = saves + QLatin1Char('/') + copia(QStringLiteral("09"));
+    QVERIFY(escribir(nueva + QStringLiteral("/save.json"), R"({"source": "auto"})"));
+    QTest::qWait(800);
+    QCOMPARE(copias->cuantas(), 3);
+    QVERIFY(escribir(nueva + QStringLiteral("/Mcd001.ps2"), carta('C')));
+    QVERIFY(QTest::qWaitFor([&] { return copias->cuantas() == 4; }, 10000));
+    QCOMPARE(insertadas.size(), 1);
+    QCOMPARE(insertadas.at(0).at(1).toInt(), 0);
+    QCOMPARE(insertadas.at(0).at(2).toInt(), 0);
+    QCOMPARE(copias->data(copias->index(0), CopiasPartidas::Registro).toMap().value(QStringLiteral("nombre")).toString(),
+             copia(QStringLiteral("09")));
+
+    // A copy removed by hand goes from the list.
+    QVERIFY(QDir(saves + QLatin1Char('/') + copia(QStringLiteral("02"))).removeRecursively());
+    QVERIFY(QTest::qWaitFor([&] { return copias->cuantas() == 3; }, 10000));
+    QCOMPARE(quitadas.size(), 1);
+    QCOMPARE(quitadas.at(0).at(1).toInt(), 2);
+
+    // The launcher's own copy is listed before the call returns.
+    QVERIFY(escribir(tarjeta, carta('D')));
+    const QString hecha = lanzador->guardarPartida(saves, elf, QStringLiteral("mine"));
+    QVERIFY(!hecha.isEmpty());
+    QCOMPARE(copias->cuantas(), 4);
+    QCOMPARE(copias->lista().constFirst().toMap().value(QStringLiteral("nombre")).toString(), hecha);
+    QCOMPARE(reinicios.size(), 0);
+
+    QVERIFY(QTest::qWaitFor([&] { return !copias->listando() && copias->resumen() == lanzador->resumenPartidas(saves); }, 10000));
+    QCOMPARE(copias->lista(), lanzador->partidas(saves));
+    QCOMPARE(copias->resumen().value(QStringLiteral("copias")).toInt(), 4);
 }
 
 void TestPartidas::antesDeJugar_data()

@@ -112,7 +112,7 @@ public:
     }
 
 protected:
-    QVariantList copias() const { return pagina->property("lista").toList(); }
+    QVariantList copias() const { return lanzador->copias()->property("lista").toList(); }
     QVariantList guardadas() const { return pagina->property("slots").toList(); }
 
     // An item by name in the visual tree below `dentro` (the whole window, popups included,
@@ -421,7 +421,8 @@ private slots:
     {
         QVERIFY(escribirArchivo(carpeta + "/20240101-000000/Mcd001.ps2", QByteArray(8650752, 'z')));
         QVERIFY(escribirArchivo(carpeta + "/20240101-000000/save.json", "{\"source\": \"auto\"}"));
-        QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
+        // The back-end sees the folder change and lists it on its own thread.
+        ESPERAR(filaCopia("20240101-000000"), kEspera);
         const QByteArray antes = leerArchivo(tmp.filePath("game/Mcd001.ps2"));
         pulsar(item("usar", filaCopia("20240101-000000")));
         QVERIFY(abierto("confirmarUsar"));
@@ -454,8 +455,9 @@ private slots:
 
         const double bytes = lanzador->resumenPartidas(carpeta).value("bytes").toDouble();
         QVERIFY(bytes >= 8650752);
-        QCOMPARE(item("tamanoCopias")->property("text").toString(),
-                 QStringLiteral("%1 copies · %2 MB on disk").arg(copias().size()).arg(bytes / 1e6, 0, 'f', 1));
+        // The totals follow the rows with the back-end's next listing.
+        ESPERAR_IGUAL(item("tamanoCopias")->property("text").toString(),
+                      QStringLiteral("%1 copies · %2 MB on disk").arg(copias().size()).arg(bytes / 1e6, 0, 'f', 1), kEspera);
 
         QQuickItem *selector = item("selectorConservar");
         QCOMPARE(item("textoMostrado", selector)->property("text").toString(), QStringLiteral("30"));
@@ -580,7 +582,7 @@ private slots:
         copiaHecha("20261210-090000", otra, "", "F1", false);
         copiaHecha("20261209-120000", anterior, "a friend", "import", true);
         lanzador->mantenerCopias(carpeta);
-        QVERIFY(QMetaObject::invokeMethod(pagina, "refrescar"));
+        ESPERAR(filaCopia("20261209-120000"), kEspera);
         QTest::mouseMove(ventana, QPoint(2, 2));
 
         // The copies list, the page scrolled to its end in a tall window.

@@ -41,7 +41,8 @@ private slots:
     void idsInTheSameMillisecondDiffer();
     void latestRejects_data();
     void latestRejects();
-    void cleanUpKeepsTenFinishedAndEveryRunning();
+    void cleanUpKeepsTenFinished();
+    void cleanUpWritesBackTheEndOnce();
     void cleanUpRecoversStaleButSparesThePlayRunning_data();
     void cleanUpRecoversStaleButSparesThePlayRunning();
     void jsonAboveOneMebibyteReadsEmpty();
@@ -149,7 +150,7 @@ void SessionStoreTest::latestRejects()
              root.path() + "/sessions/20250301-142233-042-9f3a01bc");
 }
 
-void SessionStoreTest::cleanUpKeepsTenFinishedAndEveryRunning()
+void SessionStoreTest::cleanUpKeepsTenFinished()
 {
     QTemporaryDir root;
     const QStringList finals = {"completed", "crashed", "nonzero_exit", "failed_to_start"};
@@ -160,7 +161,8 @@ void SessionStoreTest::cleanUpKeepsTenFinishedAndEveryRunning()
         writeFile(folders.last() + "/runtime.log", "log\n");
         writeFile(folders.last() + "/RESUMO.txt", "resumo\n");
     }
-    // Older than all finished ones: a running session, a prepared one and one without schema.
+    // Older than all finished ones: a running session and a prepared one whose recorders are
+    // gone (no play holds the lock: they count as finished now, and go), and one without schema.
     const QString running = writeSession(root.path(), oldId(1), finished(oldId(1), "running"));
     const QString prepared = writeSession(root.path(), oldId(2), finished(oldId(2), "prepared"));
     QJsonObject noSchema = finished(oldId(3));
@@ -183,13 +185,52 @@ void SessionStoreTest::cleanUpKeepsTenFinishedAndEveryRunning()
     QVERIFY(QFileInfo::exists(folders.at(1) + "/notes.txt"));
     for (int i = 2; i < 12; ++i)
         QVERIFY2(QFileInfo::exists(folders.at(i) + "/runtime.log"), qPrintable(folders.at(i)));
-    QVERIFY(QFileInfo::exists(running + "/session.json"));
-    QVERIFY(QFileInfo::exists(prepared + "/session.json"));
+    QVERIFY(!QFileInfo::exists(running));
+    QVERIFY(!QFileInfo::exists(prepared));
     QVERIFY(QFileInfo::exists(unknown + "/session.json"));
     QVERIFY(QFileInfo::exists(created + "/session.json"));
+    QCOMPARE(SessionDiagnostics::readJson(created + "/session.json").value("state").toString(), QStringLiteral("prepared"));
 }
 
-// Sessions whose recorder died after the game's end (still "running" on disk, the end in their
+// A session whose recorder is gone gets its end written back by the clean-up: the end its events
+// recorded, or "crashed" when they recorded none, marked as recovered. Its events are not read
+// again: a later clean-up goes by the written state. The session the play lock names and the
+// one just created (`keep`) stay as they are.
+void SessionStoreTest::cleanUpWritesBackTheEndOnce()
+{
+    QTemporaryDir root;
+    const QByteArray started = R"({"type":"process_started","utc":"2025-03-01T14:22:33.042Z","elapsed_ms":5})" "\n";
+    const QByteArray ended = started
+        + R"({"type":"process_exit","state":"completed","code":0,"utc":"2025-03-01T14:23:00.100Z","elapsed_ms":27063})" "\n";
+    const QString stale = writeSession(root.path(), oldId(1), finished(oldId(1), "running"));
+    writeFile(stale + "/events.jsonl", ended);
+    const QString killed = writeSession(root.path(), oldId(2), finished(oldId(2), "starting"));
+    writeFile(killed + "/events.jsonl", started);
+    const QString locked = writeSession(root.path(), oldId(3), finished(oldId(3), "running"));
+    const QString fresh = writeSession(root.path(), oldId(4), finished(oldId(4), "prepared"));
+    platform::PlayLock lock;
+    QCOMPARE(lock.take(SessionDiagnostics::playLockPath(root.path())), platform::PlayLock::Outcome::Taken);
+    QVERIFY(lock.write(R"({"id": ")" + oldId(3).toUtf8() + R"("})"));
+
+    SessionDiagnostics::cleanUp(root.path(), oldId(4));
+    const QJsonObject recovered = SessionDiagnostics::readJson(stale + "/session.json");
+    QCOMPARE(recovered.value("state").toString(), QStringLiteral("completed"));
+    QCOMPARE(recovered.value("exit_code").toInt(-1), 0);
+    QCOMPARE(recovered.value("final_metadata_incomplete").toBool(), true);
+    const QJsonObject crashed = SessionDiagnostics::readJson(killed + "/session.json");
+    QCOMPARE(crashed.value("state").toString(), QStringLiteral("crashed"));
+    QCOMPARE(crashed.value("final_metadata_incomplete").toBool(), true);
+    QCOMPARE(SessionDiagnostics::readJson(locked + "/session.json").value("state").toString(), QStringLiteral("running"));
+    QCOMPARE(SessionDiagnostics::readJson(fresh + "/session.json").value("state").toString(), QStringLiteral("prepared"));
+
+    // Events that now say otherwise change nothing: they are not read again.
+    writeFile(stale + "/events.jsonl", started
+              + R"({"type":"process_exit","state":"nonzero_exit","code":3,"utc":"2025-03-01T14:23:00.100Z","elapsed_ms":27063})" "\n");
+    SessionDiagnostics::cleanUp(root.path(), oldId(4));
+    QCOMPARE(SessionDiagnostics::sessionMetadata(stale).value("state").toString(), QStringLiteral("completed"));
+}
+
+// Sessions whose recorder died (still "running" on disk, with or without the end in their
 // events) count as finished and go with the oldest; the session that the play lock names (its
 // recorder is writing the end right now) never does, and while the lock is held by a recorder
 // whose record cannot be read yet, nothing is recovered.
@@ -226,7 +267,7 @@ void SessionStoreTest::cleanUpRecoversStaleButSparesThePlayRunning()
     writeFile(stale + "/events.jsonl", ended);
     const QString locked = writeSession(root.path(), oldId(2), finished(oldId(2), "running"));
     writeFile(locked + "/events.jsonl", ended);
-    // Killed while the game ran: no end to recover, so never counted.
+    // Killed while the game ran: no end to recover, so it counts as crashed.
     const QString killed = writeSession(root.path(), oldId(3), finished(oldId(3), "running"));
     writeFile(killed + "/events.jsonl", ended.left(ended.indexOf('\n') + 1));
 
@@ -244,7 +285,7 @@ void SessionStoreTest::cleanUpRecoversStaleButSparesThePlayRunning()
     QVERIFY(QFileInfo::exists(created + "/session.json"));
     QCOMPARE(QFileInfo::exists(stale), staleKept);
     QCOMPARE(QFileInfo::exists(locked), lockedKept);
-    QVERIFY(QFileInfo::exists(killed + "/session.json"));
+    QCOMPARE(QFileInfo::exists(killed), staleKept);
     // The ten newest finished sessions stay; a recovered one is older than all of them.
     for (int i = 0; i < 11; ++i)
         QCOMPARE(QFileInfo::exists(folders.at(i)), i >= 1);

@@ -239,7 +239,8 @@ TestCase {
         const elf = carpeta.replace(/saves$/, "game/SCUS_904.21");
         const tarjeta = carpeta.replace(/saves$/, "game/Mcd001.ps2");
         const p = createTemporaryObject(fabrica, prueba, { carpeta: carpeta, elf: elf });
-        compare(p.lista.length, 1);
+        // The back-end lists the folder on its own thread.
+        tryVerify(() => p.copias.cuantas === 1);
         const fila = findChild(p, "copia_20260102-100005");
         verify(fila !== null);
         if (d.accion === "borrar") {
@@ -270,7 +271,7 @@ TestCase {
         tryVerify(() => !dialogo.visible);
         if (d.accion === "borrar") {
             compare(lanzador.partidas(carpeta).length, d.aceptar ? 0 : 1);
-            compare(p.lista.length, d.aceptar ? 0 : 1);
+            tryVerify(() => p.copias.cuantas === (d.aceptar ? 0 : 1));
             compare(findChild(p, "copia_20260102-100005") === null, d.aceptar);
         } else {
             // Used: the copy is the card now, the former card kept first as a backup copy.
@@ -282,7 +283,7 @@ TestCase {
     function test_sinEntradaListasVacias() {
         Tema.idioma = "en";
         const p = createTemporaryObject(fabrica, prueba, { carpeta: "", elf: "", enabled: false });
-        compare(p.lista.length, 0);
+        compare(p.copias.cuantas, 0);
         compare(p.slots.length, 0);
         verify(findChild(p, "sinSlots").visible);
         verify(findChild(p, "sinCopias").visible);

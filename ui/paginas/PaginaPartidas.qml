@@ -16,13 +16,18 @@ Item {
     property string carpeta
     property string elf
 
-    // The shown lists: copies of the card and saves on the card.
-    property var lista: []
+    // The back-end's lists of the folder's copies (a model with one row per copy; its records as
+    // `copias.lista`), listed off the GUI thread as the folder changes. The page reads the rows
+    // through the model only: a copy added or removed costs one row, whatever the folder holds.
+    readonly property var copias: lanzador.copias
+    // The saves on the card: read at once by refrescar, then as the back-end sees the card change.
     property var slots: []
     // The copies as a whole (lanzador.resumenPartidas): copias, bytes, automaticas, conservar.
-    property var resumen: ({})
+    readonly property var resumen: copias.resumen
     property int slotElegido: -1
     property string nombreUsar
+    // Its record, as it was when the confirmation opened.
+    property var copiaUsar: ({})
     // What the card reader makes of the copy to use and of the current card (lanzador.leerTarjeta).
     property var vistaCopia: ({})
     property var vistaActual: ({})
@@ -35,17 +40,16 @@ Item {
     function t(clave) { return Tema.t(clave); }
     function fecha(texto) { return Tema.fecha(texto); }
 
-    // Reads both lists again; a list is replaced only when its content changed.
+    // Reads the card's saves again (replaced only when they changed) and asks the back-end to
+    // list the copies again.
     function refrescar() {
-        const copias = carpeta ? lanzador.partidas(carpeta) : [];
-        const guardadas = elf ? lanzador.partidasIndividuales(elf) : [];
-        const total = carpeta ? lanzador.resumenPartidas(carpeta) : {};
-        if (JSON.stringify(copias) !== JSON.stringify(lista))
-            lista = copias;
+        ponerSlots(elf ? lanzador.partidasIndividuales(elf) : []);
+        copias.refrescar();
+    }
+
+    function ponerSlots(guardadas) {
         if (JSON.stringify(guardadas) !== JSON.stringify(slots))
             slots = guardadas;
-        if (JSON.stringify(total) !== JSON.stringify(resumen))
-            resumen = total;
     }
 
     // What the confirmation shows for a card whose saves it cannot list.
@@ -61,6 +65,7 @@ Item {
     // Reads the copy and the current card, then asks.
     function pedirUso(copia) {
         nombreUsar = copia.nombre;
+        copiaUsar = copia;
         vistaCopia = lanzador.leerTarjeta(copia.ruta + "/Mcd001.ps2", elf);
         vistaActual = lanzador.leerTarjeta(lanzador.rutaTarjeta(elf), elf);
         confirmarUsar.open();
@@ -151,13 +156,22 @@ Item {
         function onJugandoCambiado() { pagina.refrescar(); }
         function onImportacionTerminada(archivo, nombre, clave) { pagina.importacionTerminada(nombre, clave); }
     }
-
-    Timer {
-        objectName: "refresco"
-        interval: 2000
-        repeat: true
-        running: pagina.visible && pagina.jugando
-        onTriggered: pagina.refrescar()
+    Connections {
+        target: pagina.copias
+        function onGuardadasCambiadas() {
+            if (pagina.copias.elf === pagina.elf)
+                pagina.ponerSlots(pagina.elf ? pagina.copias.guardadas : []);
+        }
+    }
+    Binding {
+        target: pagina.copias
+        property: "carpeta"
+        value: pagina.carpeta
+    }
+    Binding {
+        target: pagina.copias
+        property: "elf"
+        value: pagina.elf
     }
 
     FileDialog {
@@ -326,7 +340,7 @@ Item {
                     width: (parent.width - parent.spacing) / 2
                     titulo: Tema.t("partidaUsarEsta")
                     subtitulo: pagina.tituloCopia(
-                                   pagina.lista.find(c => c.nombre === pagina.nombreUsar) || { etiqueta: "", fecha: pagina.nombreUsar })
+                                   pagina.copiaUsar.nombre ? pagina.copiaUsar : { etiqueta: "", fecha: pagina.nombreUsar })
                     lectura: pagina.vistaCopia
                     aviso: pagina.textoLectura(pagina.vistaCopia)
                     prefijoTiempo: pagina.t("partidasTiempo")
@@ -641,8 +655,8 @@ Item {
                 Text {
                     objectName: "tamanoCopias"
                     anchors.baseline: tituloCopias.baseline
-                    visible: pagina.lista.length > 0
-                    text: Tema.tf("partidasTamano", pagina.lista.length, Grafico.tamanoLegible(pagina.resumen.bytes))
+                    visible: pagina.copias.cuantas > 0
+                    text: Tema.tf("partidasTamano", pagina.copias.cuantas, Grafico.tamanoLegible(pagina.resumen.bytes))
                     textFormat: Text.PlainText
                     color: Tema.textoSuave
                     font.pixelSize: 13
@@ -650,7 +664,7 @@ Item {
             }
             Text {
                 objectName: "sinCopias"
-                visible: pagina.lista.length === 0
+                visible: pagina.copias.cuantas === 0
                 text: pagina.t("partidasNinguna")
                 color: Tema.textoSuave
                 font.pixelSize: 13
@@ -660,19 +674,20 @@ Item {
                 width: parent.width
                 Repeater {
                     objectName: "repetidorCopias"
-                    model: pagina.lista
+                    // Rows come and go one at a time as the back-end's listing changes.
+                    model: pagina.copias
 
                     Fila {
                         id: filaCopia
-                        required property var modelData
-                        required property int index
-                        objectName: "copia_" + modelData.nombre
-                        titulo: pagina.tituloCopia(modelData)
-                        descripcion: pagina.descripcionCopia(modelData)
-                        separador: index < pagina.lista.length - 1
+                        required property var registro
+                        required property bool ultima
+                        objectName: "copia_" + registro.nombre
+                        titulo: pagina.tituloCopia(registro)
+                        descripcion: pagina.descripcionCopia(registro)
+                        separador: !ultima
                         anchoControl: 380
                         // The row's context action (Y, the menu key): use the copy.
-                        Keys.onMenuPressed: if (!pagina.jugando) pagina.pedirUso(filaCopia.modelData)
+                        Keys.onMenuPressed: if (!pagina.jugando) pagina.pedirUso(filaCopia.registro)
                         Row {
                             anchors.right: parent.right
                             spacing: 8
@@ -680,18 +695,18 @@ Item {
                                 objectName: "usar"
                                 text: pagina.t("partidaUsar")
                                 enabled: !pagina.jugando
-                                onClicked: pagina.pedirUso(filaCopia.modelData)
+                                onClicked: pagina.pedirUso(filaCopia.registro)
                             }
                             BotonSecundario {
                                 objectName: "fijar"
-                                text: filaCopia.modelData.fijada ? Tema.t("partidaSoltar") : Tema.t("partidaFijar")
-                                onClicked: pagina.fijar(filaCopia.modelData)
+                                text: filaCopia.registro.fijada ? Tema.t("partidaSoltar") : Tema.t("partidaFijar")
+                                onClicked: pagina.fijar(filaCopia.registro)
                             }
                             BotonSecundario {
                                 objectName: "borrar"
                                 peligro: true
                                 text: pagina.t("partidaBorrar")
-                                onClicked: pagina.pedirBorrado(filaCopia.modelData)
+                                onClicked: pagina.pedirBorrado(filaCopia.registro)
                             }
                         }
                     }
