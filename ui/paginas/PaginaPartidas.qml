@@ -86,7 +86,7 @@ Item {
         let texto = pagina.t(Grafico.claveOrigen(c.origen));
         if (c.fijada)
             texto += "  ·  " + Tema.t("partidaFijada");
-        return texto + "  ·  " + (c.compartida ? Tema.t("partidaCompartida") : Grafico.tamanoLegible(c.bytes));
+        return texto + "  ·  " + (c.compartida ? Tema.t("partidaCompartida") : Tema.tamano(c.bytes));
     }
 
     function guardar() {
@@ -620,7 +620,7 @@ Item {
                     objectName: "tamanoCopias"
                     anchors.baseline: tituloCopias.baseline
                     visible: pagina.lista.length > 0
-                    text: Tema.tf("partidasTamano", pagina.lista.length, Grafico.tamanoLegible(pagina.resumen.bytes))
+                    text: Tema.tn("partidasTamano", pagina.lista.length, Tema.tamano(pagina.resumen.bytes))
                     textFormat: Text.PlainText
                     color: Tema.textoSuave
                     font.pixelSize: 13
