@@ -254,8 +254,7 @@ Window {
     Binding {
         target: Navegacion
         property: "capa"
-        value: capaPreparando.visible ? capaPreparando
-               : cargaDiferida.item && cargaDiferida.item.estado !== "" ? cargaDiferida.item : null
+        value: capaPreparando.visible ? capaPreparando : ventana.cargaEnPantalla
     }
     Binding {
         target: mando
@@ -550,7 +549,8 @@ Window {
     readonly property var avisos: Arranque.valor(ventana, "avisos") || null
 
     // The loading screen, made when the first long run starts; from then on it follows the
-    // installer by itself.
+    // installer by itself. `cargaEnPantalla` is it while it shows.
+    property Item cargaEnPantalla: null
     Loader {
         id: cargaDiferida
         z: 4.5
@@ -558,10 +558,12 @@ Window {
         active: false
         sourceComponent: Component {
             LoadingScreen {
+                id: pantallaCarga
                 anchors.fill: parent
                 objectName: "pantallaCarga"
                 portada: ajustes.portada
                 avisos: ventana.avisos
+                onEstadoChanged: ventana.cargaEnPantalla = estado !== "" ? pantallaCarga : null
                 onJugar: {
                     ventana.pagina = 0;
                     ventana.jugar();

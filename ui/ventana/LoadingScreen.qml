@@ -104,7 +104,13 @@ Item {
     onEstadoChanged: {
         avisarEstado();
         // After the bindings of the new state (which buttons show, which one is the main one).
-        Qt.callLater(enfocarPrincipal);
+        trasEstado.restart();
+    }
+
+    Timer {
+        id: trasEstado
+        interval: 0
+        onTriggered: carga.enfocarPrincipal()
     }
 
     function empezar() {
