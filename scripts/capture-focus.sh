@@ -6,6 +6,9 @@
 #   focus-graphics-<lang>  Graphics, the ring on the profile's drop-down with its list open
 #   focus-dialog-<lang>    Saves, the confirmation before a save is loaded, the ring on Cancel
 #   focus-home-min-<lang>  Home at the window's minimum size
+#   focus-other-min-<lang> Other at the minimum size, the ring on Restore defaults (the report
+#                          row above it says that nothing has been recorded yet)
+#   focus-restore-min-<lang> its confirmation, the ring on Cancel
 #   scripts/capture-focus.sh [out-dir]
 # Default out-dir: "focus" in the build folder ($KAL_BUILD_DIR, default build/).
 set -euo pipefail
@@ -71,10 +74,15 @@ recorrido() { # <language>
        teclas Escape Escape Up Up Up Up Up Up Up Return Right
        xdotool windowsize "$w" 1040 660
        foto focus-home-min
+       teclas Escape Down Down Down Down Down Down Return Right Down Down Down Down Down Down Down Down Down
+       foto focus-other-min
+       teclas Return
+       foto focus-restore-min
+       teclas Escape
        kill $lanzador; wait $lanzador 2>/dev/null || true
      ' bash "$OUT" "$idioma")
 }
 
-for idioma in en ru zh; do
+for idioma in ${IDIOMAS:-en ru zh}; do
   recorrido "$idioma"
 done

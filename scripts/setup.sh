@@ -12,7 +12,7 @@ PAQUETES=(
   qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-settings qml6-module-qtqml-models
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtquick-localstorage
   qml6-module-qtquick-virtualkeyboard qt6-virtualkeyboard-plugin
-  qt6-qpa-plugins qt6-wayland libgl1-mesa-dri libegl1 libglx-mesa0 mesa-utils
+  qt6-translations-l10n qt6-qpa-plugins qt6-wayland libgl1-mesa-dri libegl1 libglx-mesa0 mesa-utils
   libsdl2-dev zlib1g-dev libx11-dev libgl-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev

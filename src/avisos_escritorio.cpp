@@ -26,6 +26,11 @@ void AvisosEscritorio::terminado(const QString &titulo, const QString &texto)
     m_notices.notify(titulo, texto, m_rutaIcono);
 }
 
+void AvisosEscritorio::sinProgreso()
+{
+    m_notices.showProgress(0.0, false);
+}
+
 void AvisosEscritorio::traerAlFrente(QWindow *ventana)
 {
     if (ventana->windowStates() & Qt::WindowMinimized)

@@ -26,6 +26,9 @@ public:
     /// The run ended: the taskbar progress goes away and, when the window is not active, a
     /// notice says `titulo` and `texto`.
     Q_INVOKABLE void terminado(const QString &titulo, const QString &texto);
+    /// The run ended with nothing to tell (the player cancelled it): the taskbar progress goes
+    /// away, no notice.
+    Q_INVOKABLE void sinProgreso();
 
     /// Shows `ventana` again (restoring it when minimised), raises it and asks for the focus.
     static void traerAlFrente(QWindow *ventana);

@@ -80,9 +80,12 @@ public:
     Q_INVOKABLE void abrirRegistro() const;
     Q_INVOKABLE void exportDiagnostics();
     /// Opens the report preview on the current or latest session: informeAbierto, then the
-    /// entries read in the background; an error (diagnosticsError) when there is no session.
+    /// entries read in the background; with no session yet (nothing played), the error
+    /// diagnosticsSinSesion with no detail: a state to tell, not a failure.
     /// Its archive ends like exportDiagnostics: diagnosticsExported or error.
     Q_INVOKABLE void prepararInforme();
+    /// True when a session has been recorded (one runs, or one is kept): a report can be made.
+    Q_INVOKABLE bool hayInforme() { return !carpetaInforme().isEmpty(); }
     QObject *informe() { return &informePrevio; }
     QObject *copias() const;
     Q_INVOKABLE bool markDiagnostic(const QString &note);

@@ -363,7 +363,7 @@ void Lanzador::prepararInforme()
 {
     const QString carpeta = carpetaInforme();
     if (carpeta.isEmpty()) {
-        emit error(kClaveDiagnostico, QStringLiteral("No recorded session is available."));
+        emit error(QStringLiteral("diagnosticsSinSesion"), QString());
         return;
     }
     informePrevio.abrir(carpeta);

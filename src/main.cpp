@@ -14,6 +14,9 @@
 #include "platform/single_instance.h"
 
 #include <QDir>
+#include <QLocale>
+#include <QQmlProperty>
+#include <QTranslator>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFileInfo>
@@ -165,6 +168,34 @@ bool argumentosValidos(int argc, char *argv[])
         return false;
     }
     return !identificar || rutas > 0;
+}
+
+// Qt's own texts and formats in the window's language: the file dialog's buttons, labels,
+// sizes and dates. The window's `idiomaInterfaz` (one of the nine codes) picks Qt's
+// translations from the system (Debian: qt6-translations-l10n; without them Qt's texts stay in
+// English) and the default locale, and follows it as the player changes it.
+void seguirIdiomaQt(QQmlApplicationEngine &engine, QObject *ventana)
+{
+    auto *traductor = new QTranslator(&engine);
+    const auto aplicar = [&engine, ventana, traductor]() {
+        static const QHash<QString, QString> regiones = {
+            {QStringLiteral("pt"), QStringLiteral("pt_BR")}, {QStringLiteral("zh"), QStringLiteral("zh_CN")}};
+        const QString idioma = ventana->property("idiomaInterfaz").toString();
+        const QLocale locale(regiones.value(idioma, idioma));
+        QLocale::setDefault(locale);
+        QCoreApplication::removeTranslator(traductor);
+        if (traductor->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(traductor);
+        engine.retranslate();
+    };
+    aplicar();
+    // The property's change starts a zero-time timer whose timeout applies the language.
+    auto *cambio = new QTimer(&engine);
+    cambio->setSingleShot(true);
+    cambio->setInterval(0);
+    QObject::connect(cambio, &QTimer::timeout, &engine, aplicar);
+    QQmlProperty(ventana, QStringLiteral("idiomaInterfaz")).connectNotifySignal(cambio, SLOT(start()));
 }
 
 } // namespace
@@ -322,6 +353,7 @@ int main(int argc, char *argv[])
     if (!engine.rootObjects().isEmpty()) {
         auto *ventana = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         avisos.setVentana(ventana);
+        seguirIdiomaQt(engine, ventana);
         // The first frame waits for nothing it does not show: the build's state (file reads and
         // fingerprints) and the Python probe start after it, off the GUI thread, and so do the
         // window's icon (drawn, and saved for the desktop's notices, shortcuts and plays) and the

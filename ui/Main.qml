@@ -38,6 +38,8 @@ Window {
     readonly property bool portadaRecorte: ajustes.portada !== "" && lanzador.esRecorte(ajustes.portada)
 
     readonly property string idiomaForzado: String(Arranque.valor(ventana, "idiomaCaptura") || "")
+    // The interface language, which the program follows with Qt's own texts (main.cpp).
+    readonly property string idiomaInterfaz: Tema.idioma
 
     function idiomaJuego(codigo) {
         return Juego.entrada(idiomasJuego, codigo);
@@ -181,6 +183,27 @@ Window {
     color: Tema.fondo
     title: "Kaldrith \u2014 Native PC"
 
+    // The window's colours for what Qt draws itself inside it (the file dialog, scroll bars):
+    // dark like the rest, not the light default.
+    palette.window: Tema.fondoAlto
+    palette.windowText: Tema.texto
+    palette.base: Tema.campo
+    palette.alternateBase: Tema.lateral
+    palette.text: Tema.texto
+    palette.button: Tema.panelClaro
+    palette.buttonText: Tema.texto
+    palette.brightText: "white"
+    palette.highlight: Tema.oro
+    palette.highlightedText: "white"
+    palette.light: Tema.panelClaro
+    palette.midlight: Tema.bordeClaro
+    palette.mid: Tema.borde
+    palette.dark: Tema.lateral
+    palette.shadow: "black"
+    palette.placeholderText: Tema.textoTenue
+    palette.toolTipBase: Tema.fondoAlto
+    palette.toolTipText: Tema.texto
+
     Component.onCompleted: {
         Juego.arrancar(ajustes, pantalla, Qt.locale().name);
         Navegacion.vigilar(ventana);
@@ -205,6 +228,14 @@ Window {
         id: ajustes
     }
 
+    // The game text language is in the settings as soon as the installation is known, so Home
+    // and Other show it before the first play.
+    onIdiomasJuegoChanged: {
+        const elegido = Juego.textoElegido(idiomasJuego, ajustes.textoJuego);
+        if (elegido !== ajustes.textoJuego)
+            ajustes.textoJuego = elegido;
+    }
+
     // Driven without a pointer: the keyboard and the controller move the focus (see navegacion.h).
     // The controller is read only while this window is the active one, no game runs and no
     // capture listens.
@@ -217,6 +248,13 @@ Window {
         target: Navegacion
         property: "entradaLateral"
         value: lateral.entradaActual
+    }
+    // The overlay over the window holds the focus while it shows: the mods' preparation over
+    // the loading screen.
+    Binding {
+        target: Navegacion
+        property: "capa"
+        value: capaPreparando.visible ? capaPreparando : ventana.cargaEnPantalla
     }
     Binding {
         target: mando
@@ -295,6 +333,11 @@ Window {
         }
 
         function onError(clave, detalle) {
+            // Nothing played yet, so nothing to report: said, not shown as a failure.
+            if (clave === "diagnosticsSinSesion") {
+                ventana.aviso(Tema.t(clave));
+                return;
+            }
             ventana.mostrarError(Tema.tf(clave, detalle), clave === "errorArranque" ? "" : detalle);
         }
 
@@ -506,7 +549,8 @@ Window {
     readonly property var avisos: Arranque.valor(ventana, "avisos") || null
 
     // The loading screen, made when the first long run starts; from then on it follows the
-    // installer by itself.
+    // installer by itself. `cargaEnPantalla` is it while it shows.
+    property Item cargaEnPantalla: null
     Loader {
         id: cargaDiferida
         objectName: "cargaDiferida"
@@ -515,31 +559,15 @@ Window {
         active: false
         sourceComponent: Component {
             LoadingScreen {
+                id: pantallaCarga
                 anchors.fill: parent
                 objectName: "pantallaCarga"
                 portada: ajustes.portada
+                avisos: ventana.avisos
+                onEstadoChanged: ventana.cargaEnPantalla = estado !== "" ? pantallaCarga : null
                 onJugar: {
                     ventana.pagina = 0;
                     ventana.jugar();
-                }
-                // The run's progress on the taskbar entry; its end in a notice when the window is not
-                // the active one.
-                onFraccionMostradaChanged: {
-                    if (ventana.avisos && estado === "running")
-                        ventana.avisos.progreso(fraccionMostrada);
-                }
-                onEstadoChanged: {
-                    if (!ventana.avisos)
-                        return;
-                    if (estado === "running")
-                        ventana.avisos.progreso(0);
-                    else if (estado === "done")
-                        ventana.avisos.terminado(Tema.t("cargaListo"),
-                                                 Tema.t(conGrabacion ? "cargaListoDesc" : "cargaListoDescSimple"));
-                    else if (estado === "failed")
-                        ventana.avisos.terminado(installer.ending === "scriptGone" ? Tema.t("instScriptGone")
-                                                                                   : Tema.tf("instFailed", installer.exitCode),
-                                                 Tema.t("cargaFalloDesc"));
                 }
             }
         }
@@ -559,6 +587,8 @@ Window {
         id: capaPreparando
 
         objectName: "capaPreparando"
+        // Its one button has the focus while it shows (Navegacion.capa).
+        readonly property Item principal: cancelarPreparacion
         z: 4.8
         anchors.fill: parent
         visible: modeloMods.preparando
@@ -587,6 +617,7 @@ Window {
             }
 
             BotonSecundario {
+                id: cancelarPreparacion
                 objectName: "cancelarPreparacion"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Tema.t("cancelar")

@@ -4,8 +4,9 @@
 // newcomer's checkout gets its disc image through the file dialog, its tools, its install
 // with the page and the loading screen following the run, and PLAY starts the stand-in game;
 // a repair runs without the screen; a cancelled run and a run whose script disappears end in
-// the failed state.
+// the failed state. The loading screen driven by the keyboard holds the focus while it shows.
 #include "checkout.h"
+#include "foco_sano.h"
 #include "installer_backend.h"
 #include "lanzador.h"
 #include "mando.h"
@@ -184,6 +185,31 @@ private:
         xdotool(clicXdotool(destino));
     }
 
+    QQuickItem *enfocado() const { return v.ventana()->activeFocusItem(); }
+
+    // A key through the X server, and the window's frames after it.
+    void tecla(const char *nombre)
+    {
+        HECHO(xdotool({QStringLiteral("key"), QLatin1String(nombre)}));
+        QTest::qWait(150);
+        QVERIFY2(dibujado(v.ventana()), "the window prepared no frames");
+    }
+
+    // The focus as a player without a pointer needs it (foco_sano.h), on `nombre` when given.
+    void focoSano(const char *nombre = nullptr)
+    {
+        QString fallo;
+        const bool bien = QTest::qWaitFor([&] {
+            fallo = foco_sano::fallo(v.ventana());
+            if (fallo.isEmpty() && nombre && enfocado()->objectName() != QLatin1String(nombre))
+                fallo = foco_sano::nombre(enfocado()) + QStringLiteral(" has the focus, not ") + QLatin1String(nombre);
+            return fallo.isEmpty();
+        }, 10000);
+        QVERIFY2(bien, qPrintable(fallo));
+        QVERIFY2(foco_sano::anilloAlrededor(v.ventana(), v.item(QStringLiteral("anilloFoco"))),
+                 qPrintable(QStringLiteral("no ring around ") + foco_sano::nombre(enfocado())));
+    }
+
     // The wheel turned over the page until it shows its end.
     void desplazarAlFinal()
     {
@@ -291,6 +317,9 @@ private slots:
         // Without tools the image waits behind a "tools" run, which shows no loading screen.
         ESPERAR(v.installer()->stages() == QLatin1String("tools"), 15000);
         QVERIFY(!dialogo->property("visible").toBool());
+        // The focus is back on the page, not lost with the dialog.
+        HECHO(focoSano());
+        QVERIFY(foco_sano::dentroDe(enfocado(), pagina()));
         QCOMPARE(pagina()->property("pendingIsos").toStringList(), QStringList{disco});
         QVERIFY(dentro("paginaInstalar", "esperaHerramientas")->isVisible());
         QCOMPARE(estado(), QString());
@@ -447,6 +476,43 @@ private slots:
         QVERIFY(dentro("paginaInstalar", "botonInstalar")->isEnabled());
         QVERIFY(lista(pagina(), "log").contains(QStringLiteral("— build tools")));
         guardar("instalar-cancelada");
+    }
+
+    // The loading screen by keyboard: it takes the focus on its own button; Tab and the arrows
+    // stay on its buttons; Escape while it runs only moves to Cancel; Enter there ends the run
+    // and Close takes the focus; Escape closes the screen and the focus is back on Install. A run
+    // to its end gives PLAY the focus.
+    void cargaConTeclado()
+    {
+        HECHO(checkoutDemo({{QStringLiteral("pace"), 0.4}}));
+        HECHO(abrirVentana());
+        QQuickItem *instalar = dentro("paginaInstalar", "botonInstalar");
+        ESPERAR(instalar->isVisible() && instalar->isEnabled(), 15000);
+        instalar->forceActiveFocus(Qt::TabFocusReason);
+        HECHO(tecla("Return"));
+        ESPERAR(estado() == QLatin1String("running"), 15000);
+        HECHO(focoSano("botonRegistro"));
+        for (const char *k : {"Tab", "Tab", "Tab", "shift+Tab", "Right", "Right", "Down", "Left", "Up", "Left"}) {
+            HECHO(tecla(k));
+            HECHO(focoSano());
+        }
+        HECHO(tecla("Escape"));
+        HECHO(focoSano("botonCancelarCarga"));
+        QVERIFY(v.installer()->running());
+        HECHO(tecla("Return"));
+        ESPERAR(estado() == QLatin1String("cancelled"), 20000);
+        HECHO(focoSano("botonCerrarCarga"));
+        HECHO(tecla("Escape"));
+        ESPERAR(estado().isEmpty(), 15000);
+        HECHO(focoSano("botonInstalar"));
+
+        TestCheckout(raiz).setStandinConfig({{QStringLiteral("build"), QJsonObject{{QStringLiteral("pace"), 0.02}}}});
+        HECHO(tecla("Return"));
+        ESPERAR(estado() == QLatin1String("done"), 60000);
+        HECHO(focoSano("botonJugarCarga"));
+        HECHO(tecla("Escape"));
+        ESPERAR(estado().isEmpty(), 15000);
+        HECHO(focoSano("botonInstalar"));
     }
 
     // The script disappears while it runs: exit code -2, its own text and the help line, on

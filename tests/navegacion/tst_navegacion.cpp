@@ -3,10 +3,14 @@
 // controller read through SDL by the real Mando, once with real key presses (xdotool): from
 // Home to Graphics, a new graphics profile chosen in its drop-down, back to the sidebar, on to
 // Saves, a save loaded through its confirmation, and the play starts. No pointer event reaches
-// the window on the way.
+// the window on the way. After every key the focus is where a player needs it (foco_sano.h).
+// Then what takes the focus away from under the player: a copy deleted, a dialog closed over
+// a page that changed, the Controls page's jump to its keyboard keys, a confirmation before
+// the defaults are restored.
 #include "card_image.h"
 #include "entrada_real.h"
 #include "esperar.h"
+#include "foco_sano.h"
 #include "private_display.h"
 #include "ventana_prueba.h"
 #include "virtual_pad.h"
@@ -142,6 +146,12 @@ private:
 
         testigo = std::make_unique<Testigo>(v.ventana());
         dibujado();
+
+        // The only edition's language is the chosen one before any play: Home shows it chosen.
+        const QString idioma = v.installer()->languages().constFirst().toMap().value(QStringLiteral("language")).toString();
+        QQuickItem *pastilla = v.item(QStringLiteral("pastilla_") + idioma);
+        QVERIFY(pastilla);
+        ESPERAR(pastilla->property("elegida").toBool(), 15000);
     }
 
     // A virtual controller plugged in, then the window, navigating once the controller is seen.
@@ -188,6 +198,26 @@ private:
             ESPERAR(testigo->soltadas > antes, 15000);
         }
         dibujado();
+        focoSano();
+    }
+
+    // After a key: the focus on a shown, enabled item inside the window and the top-most layer,
+    // the ring around it.
+    void focoSano()
+    {
+        QString fallo;
+        if (!QTest::qWaitFor([&] { return (fallo = foco_sano::fallo(v.ventana())).isEmpty(); }, 5000))
+            QFAIL(qPrintable(fallo));
+        QVERIFY2(foco_sano::anilloAlrededor(v.ventana(), v.item(QStringLiteral("anilloFoco"))),
+                 qPrintable(QStringLiteral("no ring around ") + foco_sano::nombre(enfocado())));
+    }
+
+    // `item` focused as the keyboard would leave it, and checked like after a key.
+    void enfocarConTeclado(QQuickItem *item)
+    {
+        QVERIFY(item);
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(item->hasActiveFocus());
     }
 
     void pasos(Paso p, int veces)
@@ -283,6 +313,13 @@ private:
 
     QQuickItem *teclado() const { return v.item(QStringLiteral("tecladoPantalla")); }
 
+    // The row of the copy named `nombre` holds the focused item.
+    bool enCopia(const QString &nombre) const
+    {
+        QQuickItem *fila = v.item(QStringLiteral("copia_") + nombre);
+        return fila && enfocado() && foco_sano::dentroDe(enfocado(), fila);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -349,6 +386,87 @@ private slots:
                    QStringLiteral("mousemove_relative"), QStringLiteral("40"), QStringLiteral("40")});
         ESPERAR(!anillo->isVisible(), 15000);
         QCOMPARE(nombreEnfocado(), QStringLiteral("nav6"));
+    }
+
+    // What takes the focus from under the player, by keyboard: it goes to the nearest item.
+    void focoTrasCambios()
+    {
+        abrirVentana();
+        if (QTest::currentTestFailed())
+            return;
+        // Two copies of the card, the newer one listed first.
+        const QString carpeta = v.ventana()->property("carpetaPartidas").toString();
+        const QString elf = v.installer()->languages().constFirst().toMap().value(QStringLiteral("elf")).toString();
+        QVERIFY(!v.lanzador()->guardarPartida(carpeta, elf, QStringLiteral("uno")).isEmpty());
+        QTest::qWait(1100);
+        QVERIFY(!v.lanzador()->guardarPartida(carpeta, elf, QStringLiteral("dos")).isEmpty());
+        const QVariantList copias = v.lanzador()->partidas(carpeta);
+        QCOMPARE(copias.size(), 2);
+        const QString primera = copias.at(0).toMap().value(QStringLiteral("nombre")).toString();
+        const QString segunda = copias.at(1).toMap().value(QStringLiteral("nombre")).toString();
+
+        SEGUIR(pasos(Paso::Abajo, 8));
+        SEGUIR(enfocadoEs(QStringLiteral("nav7")));
+        SEGUIR(paso(Paso::Aceptar));
+        ESPERAR(v.pagina() == 7, 15000);
+        ESPERAR(v.item(QStringLiteral("copia_") + primera), 15000);
+
+        // The first copy deleted through its confirmation: the focus goes to the next copy.
+        SEGUIR(enfocarConTeclado(v.dentro(QStringLiteral("copia_") + primera, QStringLiteral("borrar"))));
+        SEGUIR(paso(Paso::Aceptar));
+        SEGUIR(enfocadoEs(QStringLiteral("cancelar")));
+        SEGUIR(paso(Paso::Derecha));
+        SEGUIR(enfocadoEs(QStringLiteral("aceptar")));
+        SEGUIR(paso(Paso::Aceptar));
+        ESPERAR(v.lanzador()->partidas(carpeta).size() == 1, 15000);
+        ESPERAR(enCopia(segunda), 15000);
+        SEGUIR(focoSano());
+
+        // An error shown while the page changes behind it (as a failed preparation of the mods
+        // does): closed, the focus goes to the page shown, not nowhere.
+        emit v.lanzador()->error(QStringLiteral("errorArranque"), QString());
+        ESPERAR(!foco_sano::dialogosAbiertos(v.ventana()).isEmpty(), 15000);
+        v.ventana()->setProperty("pagina", 9);
+        SEGUIR(paso(Paso::Atras));
+        ESPERAR(foco_sano::dialogosAbiertos(v.ventana()).isEmpty(), 15000);
+        SEGUIR(focoSano());
+        QVERIFY2(foco_sano::dentroDe(enfocado(), v.item(QStringLiteral("paginas"))), qPrintable(nombreEnfocado()));
+
+        // Controls: "Keyboard keys" takes the focus down with the view.
+        v.ventana()->setProperty("pagina", 4);
+        QQuickItem *atajo = nullptr;
+        ESPERAR((atajo = v.item(QStringLiteral("tecladoAtajoBoton"))) && atajo->isVisible(), 15000);
+        SEGUIR(enfocarConTeclado(atajo));
+        SEGUIR(paso(Paso::Aceptar));
+        ESPERAR(enfocado() != atajo, 15000);
+        SEGUIR(focoSano());
+        QVERIFY(foco_sano::dentroDe(enfocado(), v.item(QStringLiteral("seccionTeclado"))->parentItem()));
+
+        // Other: Restore defaults asks first with Cancel focused; Escape keeps the settings, and
+        // the focus returns to the button. Confirmed, it restores and says so.
+        QObject *ajustes = qvariant_cast<QObject *>(v.ventana()->property("ajustesGuardados"));
+        QVERIFY(ajustes);
+        // A graphics setting away from its default (off).
+        ajustes->setProperty("saltarVideos", true);
+        const bool cambiado = true;
+        v.ventana()->setProperty("pagina", 6);
+        QQuickItem *restablecer = nullptr;
+        ESPERAR((restablecer = v.item(QStringLiteral("botonRestablecer"))) && restablecer->isVisible(), 15000);
+        SEGUIR(enfocarConTeclado(restablecer));
+        SEGUIR(paso(Paso::Aceptar));
+        SEGUIR(enfocadoEs(QStringLiteral("cancelar")));
+        SEGUIR(paso(Paso::Atras));
+        SEGUIR(enfocadoEs(QStringLiteral("botonRestablecer")));
+        QCOMPARE(ajustes->property("saltarVideos").toBool(), cambiado);
+        SEGUIR(paso(Paso::Aceptar));
+        SEGUIR(enfocadoEs(QStringLiteral("cancelar")));
+        SEGUIR(paso(Paso::Derecha));
+        SEGUIR(paso(Paso::Aceptar));
+        ESPERAR(ajustes->property("saltarVideos").toBool() != cambiado, 15000);
+        ESPERAR(v.item(QStringLiteral("tostada"))->property("texto").toString()
+                    == QStringLiteral("Graphics and performance settings restored to their defaults"), 15000);
+        SEGUIR(enfocadoEs(QStringLiteral("botonRestablecer")));
+        QCOMPARE(testigo->puntero, 0);
     }
 
     // A text field focused from the controller brings up the on-screen keyboard, which the

@@ -3,9 +3,47 @@ import QtTest
 import Velkarn
 
 // The loading screen's rules: which runs show it, the plan, the step texts, the "no training
-// run" plan, the progress value, the pace, the time left and the recording clock.
+// run" plan, the progress value, the pace, the time left and the recording clock; what the
+// screen tells the desktop of a run.
 TestCase {
+    id: prueba
     name: "Carga"
+    when: windowShown
+
+    Component {
+        id: fabricaCarga
+        LoadingScreen { width: 1040; height: 660 }
+    }
+
+    // The desktop's side as the screen calls it (the program's AvisosEscritorio): the calls in
+    // order.
+    QtObject {
+        id: escritorio
+        property var llamadas: []
+        function progreso(f) { llamadas.push("progreso " + f); }
+        function terminado(titulo, texto) { llamadas.push("terminado " + titulo); }
+        function sinProgreso() { llamadas.push("sinProgreso"); }
+    }
+
+    // Every end of a run takes the taskbar progress away (a notice says ready or failed; a
+    // cancellation says nothing), and nothing comes after it.
+    function test_finQuitaElProgreso_data() {
+        return [
+            { tag: "ready", fin: "done", ultima: "terminado " + Tema.t("cargaListo") },
+            { tag: "failed", fin: "failed", ultima: "terminado " + Tema.tf("instFailed", installer.exitCode) },
+            { tag: "cancelled", fin: "cancelled", ultima: "sinProgreso" }
+        ];
+    }
+
+    function test_finQuitaElProgreso(d) {
+        const c = createTemporaryObject(fabricaCarga, prueba, { avisos: escritorio });
+        escritorio.llamadas = [];
+        c.estado = "running";
+        c.progressValue = 0.4;
+        c.estado = d.fin;
+        c.progressValue = 0.5;
+        compare(escritorio.llamadas, ["progreso 0", "progreso 0.4", d.ultima]);
+    }
 
     function ids(pl) {
         return pl.map(p => p.id).join(",");

@@ -81,16 +81,19 @@ TestCase {
     }
 
     // Export report ZIP opens the preview of the latest session; its switch leaves the runtime
-    // log out. Without a recorded session the launcher says so and opens nothing.
+    // log out. Before any play the row says so in the player's language and offers no button,
+    // and asking anyway is told as a state (no detail to show), not as a failure.
     SignalSpy { id: espiaInforme; target: lanzador; signalName: "informeAbierto" }
     SignalSpy { id: espiaError; target: lanzador; signalName: "error" }
 
     function test_exportarAbreElPrevio() {
         const registros = lanzador.carpetaDatos + "/registros";
-        const p = pagina("");
         espiaInforme.clear();
         espiaError.clear();
         archivosPrueba.sesion(registros, "[10 ms] opening <user>/disc.iso\n");
+        const p = pagina("");
+        verify(findChild(p, "diagnosticsExport").visible);
+        compare(findChild(p, "diagnosticsReport").descripcion, Tema.t("diagnosticsReportDesc"));
         mouseClick(findChild(p, "diagnosticsExport"));
         compare(espiaInforme.count, 1);
         const informe = lanzador.informe;
@@ -104,10 +107,16 @@ TestCase {
         informe.cerrar();
 
         verify(archivosPrueba.quitarSesiones(registros));
-        mouseClick(findChild(p, "diagnosticsExport"));
+        Tema.idioma = "ru";
+        const sin = pagina("");
+        verify(!findChild(sin, "diagnosticsExport").visible);
+        compare(findChild(sin, "diagnosticsReport").descripcion, Textos.texto("diagnosticsSinSesion", "ru"));
+        verify(Textos.texto("diagnosticsSinSesion", "ru") !== Textos.texto("diagnosticsSinSesion", "en"));
+        Tema.idioma = "en";
+        lanzador.prepararInforme();
         compare(espiaError.count, 1);
-        compare(espiaError.signalArguments[0][0], "diagnosticsError");
-        compare(espiaError.signalArguments[0][1], "No recorded session is available.");
+        compare(espiaError.signalArguments[0][0], "diagnosticsSinSesion");
+        compare(espiaError.signalArguments[0][1], "");
         compare(espiaInforme.count, 1);
     }
 
@@ -139,8 +148,26 @@ TestCase {
         mouseClick(findChild(p, "accesoMenu"));
         compare(espiaAviso.count, 1);
         compare(espiaAviso.signalArguments[0][0], Tema.t("accesoHecho"));
+        // Restore asks first with Cancel focused: Cancel, Escape and Enter on Cancel leave the
+        // settings alone; the dialog's own button restores and says so.
+        const dialogo = findChild(p, "confirmarRestablecer");
+        for (const salida of ["cancelar", "escape", "enter"]) {
+            mouseClick(findChild(p, "botonRestablecer"));
+            tryVerify(() => dialogo.opened);
+            tryVerify(() => findChild(dialogo.contentItem, "cancelar").activeFocus);
+            if (salida === "cancelar")
+                mouseClick(findChild(dialogo.contentItem, "cancelar"));
+            else
+                keyClick(salida === "escape" ? Qt.Key_Escape : Qt.Key_Return);
+            tryVerify(() => !dialogo.visible);
+            compare(espiaRestablecer.count, 0, salida);
+        }
         mouseClick(findChild(p, "botonRestablecer"));
+        tryVerify(() => dialogo.opened);
+        mouseClick(findChild(dialogo.contentItem, "aceptar"));
         compare(espiaRestablecer.count, 1);
+        compare(espiaAviso.count, 2);
+        compare(espiaAviso.signalArguments[1][0], Tema.t("restablecerHecho"));
         compare(findChild(p, "version").text, "v" + lanzador.version);
     }
 }

@@ -75,6 +75,31 @@ TestCase {
         compare(G.tamanoLegible(d.bytes), d.esperado);
     }
 
+    // The copies' count and size as each language says them: its plural forms, its units and
+    // its decimal separator.
+    function test_tamanoCopias_data() {
+        return [
+            { tag: "English, one copy", idioma: "en", n: 1, bytes: 8650752, esperado: "1 copy · 8.7 MB on disk" },
+            { tag: "English, two copies", idioma: "en", n: 2, bytes: 17301504, esperado: "2 copies · 17.3 MB on disk" },
+            { tag: "Russian, one", idioma: "ru", n: 1, bytes: 8650752, esperado: "1 копия · на диске 8,7 МБ" },
+            { tag: "Russian, three", idioma: "ru", n: 3, bytes: 4096, esperado: "3 копии · на диске 4,1 КБ" },
+            { tag: "Russian, eleven", idioma: "ru", n: 11, bytes: 2595225600, esperado: "11 копий · на диске 2,6 ГБ" },
+            { tag: "Russian, twenty-one", idioma: "ru", n: 21, bytes: 180, esperado: "21 копия · на диске 180 Б" },
+            { tag: "Russian, twelve", idioma: "ru", n: 12, bytes: 180, esperado: "12 копий · на диске 180 Б" },
+            { tag: "Russian, twenty-four", idioma: "ru", n: 24, bytes: 180, esperado: "24 копии · на диске 180 Б" },
+            { tag: "French, one", idioma: "fr", n: 1, bytes: 8650752, esperado: "1 copie · 8,7 Mo sur le disque" },
+            { tag: "Portuguese, two", idioma: "pt", n: 2, bytes: 17301504, esperado: "2 cópias · 17,3 MB no disco" },
+            { tag: "Chinese, two", idioma: "zh", n: 2, bytes: 17301504, esperado: "2 个副本 · 占用磁盘 17.3 MB" },
+            { tag: "Turkish, one", idioma: "tr", n: 1, bytes: 8650752, esperado: "1 kopya · diskte 8,7 MB" }
+        ];
+    }
+
+    function test_tamanoCopias(d) {
+        Tema.idioma = d.idioma;
+        compare(Tema.tn("partidasTamano", d.n, Tema.tamano(d.bytes)), d.esperado);
+        Tema.idioma = "en";
+    }
+
     function test_opcionesConservar_data() {
         return [
             { tag: "the default", actual: 30, valores: [10, 20, 30, 50, 100, 200, 0] },

@@ -55,7 +55,11 @@ QtObject {
     // Both places are found in the catalogue text itself, so a value that happens to hold
     // "%2" (a path with "%20", say) is never filled in again.
     function tf(clave, a, b) {
-        const plantilla = t(clave);
+        return rellenar(t(clave), a, b);
+    }
+
+    // `plantilla` with its first "%1" replaced by a and its first "%2" by b, as tf does.
+    function rellenar(plantilla, a, b) {
         const huecos = [];
         if (a !== undefined) {
             const i = plantilla.indexOf("%1");
@@ -75,6 +79,19 @@ QtObject {
             desde = h.en + 2;
         }
         return resultado + plantilla.slice(desde);
+    }
+
+    // tf for a count: the catalogue text holds the language's plural forms separated by "|"
+    // (English: one|other; Russian: one|few|many), and `n` picks one and fills "%1".
+    function tn(clave, n, b) {
+        const formas = t(clave).split("|");
+        return rellenar(formas[Math.min(formas.length - 1, Textos.formaPlural(idioma, n))], n, b);
+    }
+
+    // A size on the disk in the interface language's units and decimal separator.
+    function tamano(bytes) {
+        const locale = Qt.locale(Grafico.localeDe(idioma, Qt.locale().name));
+        return Grafico.tamanoLegible(bytes, t("unidadesTamano").split("|"), locale.decimalPoint);
     }
 
     // A date of the saves (a copy's or a card save's, as the back-end gives it) in the short form

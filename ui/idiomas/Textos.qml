@@ -96,6 +96,30 @@ QtObject {
         return buscar(tablas, clave, idioma);
     }
 
+    // Which of a text's plural forms (see Tema.tn) a count of `n` takes in `idioma`: 0 for the
+    // one form of Chinese and Turkish; 0 for one, 1 for the rest in English, German, Spanish and
+    // Italian (one is 1) and in French and Portuguese (one is 0 and 1); 0 one, 1 few, 2 many in
+    // Russian.
+    function formaPlural(idioma, n) {
+        const k = Math.abs(Math.floor(Number(n) || 0));
+        switch (idioma) {
+        case "zh":
+        case "tr":
+            return 0;
+        case "fr":
+        case "pt":
+            return k <= 1 ? 0 : 1;
+        case "ru":
+            if (k % 10 === 1 && k % 100 !== 11)
+                return 0;
+            if (k % 10 >= 2 && k % 10 <= 4 && (k % 100 < 12 || k % 100 > 14))
+                return 1;
+            return 2;
+        default:
+            return k === 1 ? 0 : 1;
+        }
+    }
+
     // The interface language for a system locale name ("pt_BR" gives "pt"): its first two
     // characters when they are one of the nine codes, else English.
     function idiomaDeLocale(nombre) {

@@ -399,7 +399,7 @@ var textos = {
     "partidaIlegible": "Nicht als PS2-Memory-Card lesbar.",
     "partidaPartidasIlegibles": "Die Karte ist lesbar, ihre Spielstände nicht (beschädigter Spielstandindex).",
     "partidaNoUsable": "Diese Kopie kann nicht zur Memory Card werden: Das Spiel könnte sie nicht lesen.",
-    "partidasTamano": "%1 Kopien · %2 auf der Festplatte",
+    "partidasTamano": "%1 Kopie · %2 auf der Festplatte|%1 Kopien · %2 auf der Festplatte",
     "partidaCompartida": "mit einer identischen Kopie nur einmal gespeichert",
     "partidaFijar": "Anheften",
     "partidaSoltar": "Lösen",
@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "Zusammenfassung kopieren",
     "informeResumenCopiado": "Zusammenfassung in die Zwischenablage kopiert",
     "informeExportar": "Exportieren",
-    "informeFuera": "weggelassen"
+    "informeFuera": "weggelassen",
+    "restablecerTitulo": "Standardeinstellungen wiederherstellen?",
+    "restablecerTexto": "Die Grafik- und Leistungseinstellungen kehren zu ihren Standardwerten zurück. Sprache, deine Tasten, das Titelbild und die Dateipfade bleiben erhalten.",
+    "restablecerHecho": "Grafik- und Leistungseinstellungen auf Standard zurückgesetzt",
+    "diagnosticsSinSesion": "Es wurde noch keine Spielsitzung aufgezeichnet. Der Bericht ist nach dem ersten Spielen möglich.",
+    "unidadesTamano": "B|KB|MB|GB"
 };

@@ -399,7 +399,7 @@ var textos = {
     "partidaIlegible": "Does not read as a PS2 memory card.",
     "partidaPartidasIlegibles": "The card reads, but its saves do not (damaged save index).",
     "partidaNoUsable": "This copy cannot become the memory card: the game could not read it.",
-    "partidasTamano": "%1 copies · %2 on disk",
+    "partidasTamano": "%1 copy · %2 on disk|%1 copies · %2 on disk",
     "partidaCompartida": "stored once with an identical copy",
     "partidaFijar": "Pin",
     "partidaSoltar": "Unpin",
@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "Copy summary",
     "informeResumenCopiado": "Summary copied to the clipboard",
     "informeExportar": "Export",
-    "informeFuera": "left out"
+    "informeFuera": "left out",
+    "restablecerTitulo": "Restore the default settings?",
+    "restablecerTexto": "The graphics and performance settings go back to their defaults. The language, your keys, the cover and the file paths are kept.",
+    "restablecerHecho": "Graphics and performance settings restored to their defaults",
+    "diagnosticsSinSesion": "No play has been recorded yet. The report can be made after the first play.",
+    "unidadesTamano": "B|KB|MB|GB"
 };

@@ -399,7 +399,7 @@ var textos = {
     "partidaIlegible": "No se lee como tarjeta de memoria de PS2.",
     "partidaPartidasIlegibles": "La tarjeta se lee, pero sus partidas no (índice de partidas dañado).",
     "partidaNoUsable": "Esta copia no puede ser la tarjeta de memoria: el juego no podría leerla.",
-    "partidasTamano": "%1 copias · %2 en disco",
+    "partidasTamano": "%1 copia · %2 en disco|%1 copias · %2 en disco",
     "partidaCompartida": "guardada una sola vez con una copia idéntica",
     "partidaFijar": "Fijar",
     "partidaSoltar": "Soltar",
@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "Copiar resumen",
     "informeResumenCopiado": "Resumen copiado al portapapeles",
     "informeExportar": "Exportar",
-    "informeFuera": "fuera"
+    "informeFuera": "fuera",
+    "restablecerTitulo": "¿Restablecer los ajustes predeterminados?",
+    "restablecerTexto": "Los ajustes de gráficos y rendimiento vuelven a sus valores predeterminados. Se conservan el idioma, tus teclas, la portada y las rutas de archivos.",
+    "restablecerHecho": "Ajustes de gráficos y rendimiento restablecidos",
+    "diagnosticsSinSesion": "Aún no se ha registrado ninguna partida. El informe se puede preparar después de la primera partida.",
+    "unidadesTamano": "B|KB|MB|GB"
 };

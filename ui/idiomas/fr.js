@@ -399,7 +399,7 @@ var textos = {
     "partidaIlegible": "Illisible comme carte mémoire PS2.",
     "partidaPartidasIlegibles": "La carte se lit, mais pas ses sauvegardes (index des sauvegardes endommagé).",
     "partidaNoUsable": "Cette copie ne peut pas devenir la carte mémoire : le jeu ne pourrait pas la lire.",
-    "partidasTamano": "%1 copies · %2 sur le disque",
+    "partidasTamano": "%1 copie · %2 sur le disque|%1 copies · %2 sur le disque",
     "partidaCompartida": "stockée une seule fois avec une copie identique",
     "partidaFijar": "Épingler",
     "partidaSoltar": "Désépingler",
@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "Copier le résumé",
     "informeResumenCopiado": "Résumé copié dans le presse-papiers",
     "informeExportar": "Exporter",
-    "informeFuera": "exclu"
+    "informeFuera": "exclu",
+    "restablecerTitulo": "Rétablir les réglages par défaut ?",
+    "restablecerTexto": "Les réglages graphiques et de performances reviennent à leurs valeurs par défaut. La langue, vos touches, la couverture et les chemins de fichiers sont conservés.",
+    "restablecerHecho": "Réglages graphiques et de performances rétablis par défaut",
+    "diagnosticsSinSesion": "Aucune partie n'a encore été enregistrée. Le rapport pourra être préparé après la première partie.",
+    "unidadesTamano": "o|Ko|Mo|Go"
 };

@@ -399,7 +399,7 @@ var textos = {
     "partidaIlegible": "Non si legge come memory card PS2.",
     "partidaPartidasIlegibles": "La card si legge, ma i suoi salvataggi no (indice dei salvataggi danneggiato).",
     "partidaNoUsable": "Questa copia non può diventare la memory card: il gioco non potrebbe leggerla.",
-    "partidasTamano": "%1 copie · %2 su disco",
+    "partidasTamano": "%1 copia · %2 su disco|%1 copie · %2 su disco",
     "partidaCompartida": "salvata una sola volta con una copia identica",
     "partidaFijar": "Fissa",
     "partidaSoltar": "Sblocca",
@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "Copia riepilogo",
     "informeResumenCopiado": "Riepilogo copiato negli appunti",
     "informeExportar": "Esporta",
-    "informeFuera": "escluso"
+    "informeFuera": "escluso",
+    "restablecerTitulo": "Ripristinare le impostazioni predefinite?",
+    "restablecerTexto": "Le impostazioni di grafica e prestazioni tornano ai valori predefiniti. La lingua, i tuoi tasti, la copertina e i percorsi dei file vengono mantenuti.",
+    "restablecerHecho": "Impostazioni di grafica e prestazioni ripristinate",
+    "diagnosticsSinSesion": "Non è stata ancora registrata nessuna sessione di gioco. Il rapporto si può preparare dopo la prima partita.",
+    "unidadesTamano": "B|KB|MB|GB"
 };

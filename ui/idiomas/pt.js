@@ -399,7 +399,7 @@ var textos = {
     "partidaIlegible": "Não é lido como memory card de PS2.",
     "partidaPartidasIlegibles": "O cartão é lido, mas os saves não (índice de saves danificado).",
     "partidaNoUsable": "Esta cópia não pode virar o memory card: o jogo não conseguiria lê-la.",
-    "partidasTamano": "%1 cópias · %2 no disco",
+    "partidasTamano": "%1 cópia · %2 no disco|%1 cópias · %2 no disco",
     "partidaCompartida": "guardada uma só vez com uma cópia idêntica",
     "partidaFijar": "Fixar",
     "partidaSoltar": "Desafixar",
@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "Copiar resumo",
     "informeResumenCopiado": "Resumo copiado para a área de transferência",
     "informeExportar": "Exportar",
-    "informeFuera": "de fora"
+    "informeFuera": "de fora",
+    "restablecerTitulo": "Restaurar as configurações padrão?",
+    "restablecerTexto": "As configurações de gráficos e desempenho voltam ao padrão. O idioma, suas teclas, a capa e os caminhos de arquivos são mantidos.",
+    "restablecerHecho": "Configurações de gráficos e desempenho restauradas ao padrão",
+    "diagnosticsSinSesion": "Nenhuma sessão de jogo foi registrada ainda. O relatório pode ser feito depois da primeira partida.",
+    "unidadesTamano": "B|KB|MB|GB"
 };

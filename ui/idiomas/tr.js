@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "Özeti kopyala",
     "informeResumenCopiado": "Özet panoya kopyalandı",
     "informeExportar": "Dışa aktar",
-    "informeFuera": "dışarıda"
+    "informeFuera": "dışarıda",
+    "restablecerTitulo": "Varsayılan ayarlar geri yüklensin mi?",
+    "restablecerTexto": "Grafik ve performans ayarları varsayılan değerlerine döner. Dil, tuşlarınız, kapak ve dosya yolları korunur.",
+    "restablecerHecho": "Grafik ve performans ayarları varsayılana döndürüldü",
+    "diagnosticsSinSesion": "Henüz kaydedilmiş bir oyun oturumu yok. Rapor ilk oyundan sonra hazırlanabilir.",
+    "unidadesTamano": "B|KB|MB|GB"
 };

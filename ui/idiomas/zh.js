@@ -598,5 +598,10 @@ var textos = {
     "informeCopiarResumen": "复制摘要",
     "informeResumenCopiado": "摘要已复制到剪贴板",
     "informeExportar": "导出",
-    "informeFuera": "不包含"
+    "informeFuera": "不包含",
+    "restablecerTitulo": "恢复默认设置？",
+    "restablecerTexto": "图形和性能设置将恢复为默认值。语言、你的按键、封面和文件路径会保留。",
+    "restablecerHecho": "图形和性能设置已恢复为默认值",
+    "diagnosticsSinSesion": "尚未记录任何游戏会话。首次游玩后即可生成报告。",
+    "unidadesTamano": "B|KB|MB|GB"
 };

@@ -110,6 +110,10 @@ Item {
                 destino = seccionTeclado.y + boton.y - (zona.y + origen.height + margen);
         }
         desplazable.contentY = Math.max(0, Math.min(destino, desplazable.contentHeight - desplazable.height));
+        // The focus goes with the view, to the first key (not "Default keys", just above it).
+        const primera = seccionTeclado.boton.nextItemInFocusChain(true);
+        if (primera)
+            primera.forceActiveFocus(Qt.TabFocusReason);
     }
 
     // Asks before the keyboard's (`esMando` false) or the controller's map goes back to its

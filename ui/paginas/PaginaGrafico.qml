@@ -225,7 +225,7 @@ Item {
                 descripcion: pagina.t("texPresupuestoDesc")
                 clave: "texPresupuestoMb"
                 numero: true
-                opciones: Grafico.opcionesNumeros([256, 512, 1024, 2048, 4096], " MB")
+                opciones: Grafico.opcionesNumeros([256, 512, 1024, 2048, 4096], " " + Tema.t("unidadesTamano").split("|")[2])
             }
             FilaInterruptor { titulo: pagina.t("texEstadisticas"); descripcion: pagina.t("texEstadisticasDesc"); clave: "texEstadisticas" }
             FilaInterruptor { titulo: pagina.t("texNombres"); descripcion: pagina.t("texNombresDesc"); clave: "texNombres" }

@@ -21,6 +21,17 @@ Item {
 
     readonly property bool conPortada: !!ajustes && String(ajustes.portada || "") !== ""
     readonly property bool jugando: typeof lanzador !== "undefined" && !!lanzador && lanzador.jugando
+    // Whether a play has been recorded, so that a report can be made: read when the page shows
+    // and when a play starts or ends.
+    property bool hayInforme: false
+
+    function leerInforme() {
+        hayInforme = typeof lanzador !== "undefined" && !!lanzador && lanzador.hayInforme();
+    }
+
+    Component.onCompleted: leerInforme()
+    onVisibleChanged: if (visible) leerInforme()
+    onJugandoChanged: leerInforme()
 
     function crearAcceso(escritorio) {
         if (lanzador.crearAccesoDirecto(escritorio))
@@ -32,6 +43,19 @@ Item {
         if (lanzador.markDiagnostic(nota.text)) {
             aviso(Tema.t("diagnosticsMarked"));
             nota.clear();
+        }
+    }
+
+    // Restoring the defaults asks first (Cancel has the focus), then says what it did.
+    DialogoConfirmar {
+        id: confirmarRestablecer
+        objectName: "confirmarRestablecer"
+        titulo: Tema.t("restablecerTitulo")
+        texto: Tema.t("restablecerTexto")
+        textoAceptar: Tema.t("restablecer")
+        onAceptado: {
+            pagina.restablecer();
+            pagina.aviso(Tema.t("restablecerHecho"));
         }
     }
 
@@ -217,10 +241,12 @@ Item {
             Fila {
                 objectName: "diagnosticsReport"
                 titulo: Tema.t("diagnosticsReport")
-                descripcion: Tema.t("diagnosticsReportDesc")
+                // Before the first play there is nothing to export: said as a state, no button.
+                descripcion: Tema.t(pagina.hayInforme ? "diagnosticsReportDesc" : "diagnosticsSinSesion")
                 BotonSecundario {
                     objectName: "diagnosticsExport"
                     anchors.right: parent.right
+                    visible: pagina.hayInforme
                     text: Tema.t("diagnosticsExport")
                     onClicked: lanzador.prepararInforme()
                 }
@@ -276,7 +302,7 @@ Item {
                     anchors.right: parent.right
                     peligro: true
                     text: Tema.t("restablecer")
-                    onClicked: pagina.restablecer()
+                    onClicked: confirmarRestablecer.open()
                 }
             }
 

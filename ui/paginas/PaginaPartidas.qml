@@ -91,7 +91,7 @@ Item {
         let texto = pagina.t(Grafico.claveOrigen(c.origen));
         if (c.fijada)
             texto += "  ·  " + Tema.t("partidaFijada");
-        return texto + "  ·  " + (c.compartida ? Tema.t("partidaCompartida") : Grafico.tamanoLegible(c.bytes));
+        return texto + "  ·  " + (c.compartida ? Tema.t("partidaCompartida") : Tema.tamano(c.bytes));
     }
 
     function guardar() {
@@ -656,7 +656,7 @@ Item {
                     objectName: "tamanoCopias"
                     anchors.baseline: tituloCopias.baseline
                     visible: pagina.copias.cuantas > 0
-                    text: Tema.tf("partidasTamano", pagina.copias.cuantas, Grafico.tamanoLegible(pagina.resumen.bytes))
+                    text: Tema.tn("partidasTamano", pagina.copias.cuantas, Tema.tamano(pagina.resumen.bytes))
                     textFormat: Text.PlainText
                     color: Tema.textoSuave
                     font.pixelSize: 13

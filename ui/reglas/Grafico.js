@@ -184,16 +184,19 @@ function cuenta(valor) {
     return isFinite(n) && n >= 0 ? Math.floor(n) : 0;
 }
 
-// A size on the disk in decimal units with one decimal: "8.7 MB", "1.2 GB", "900 B".
-function tamanoLegible(bytes) {
+// A size on the disk in decimal units with one decimal: "8.7 MB", "1.2 GB", "900 B". `unidades`
+// names B, KB, MB and GB in the interface language ("Б", "КБ", "МБ", "ГБ"), `coma` is its
+// decimal separator; both default to the English ones.
+function tamanoLegible(bytes, unidades, coma) {
+    const u = unidades && unidades.length === 4 ? unidades : ["B", "KB", "MB", "GB"];
+    const separador = coma || ".";
     const b = Math.max(0, Number(bytes) || 0);
-    if (b >= 1e9)
-        return (b / 1e9).toFixed(1) + " GB";
-    if (b >= 1e6)
-        return (b / 1e6).toFixed(1) + " MB";
-    if (b >= 1e3)
-        return (b / 1e3).toFixed(1) + " KB";
-    return b + " B";
+    const escalas = [[1e9, u[3]], [1e6, u[2]], [1e3, u[1]]];
+    for (const [escala, unidad] of escalas) {
+        if (b >= escala)
+            return (b / escala).toFixed(1).replace(".", separador) + " " + unidad;
+    }
+    return b + " " + u[0];
 }
 
 // The choices of how many automatic copies to keep (0 keeps them all); a stored value that is

@@ -229,6 +229,17 @@ function listo(lista) {
     return false;
 }
 
+// The game text language the settings hold for these entries: the one named when it is among
+// them, else the only entry's (nothing to ask); otherwise it stays as it is, for the player to
+// choose among several when playing.
+function textoElegido(lista, textoJuego) {
+    if (entrada(lista, textoJuego))
+        return textoJuego;
+    if (lista && lista.length === 1 && lista[0] && lista[0].language)
+        return lista[0].language;
+    return textoJuego || "";
+}
+
 // The entry that playing uses: the one named by `textoJuego`, the first when it is empty.
 function seleccionada(lista, textoJuego) {
     if (!textoJuego)

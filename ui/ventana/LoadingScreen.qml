@@ -2,9 +2,12 @@
 // records the game: one bar from the start of the run to its end, the time left, the current
 // step, the player's loading pictures (else the cover) cross-fading, and rotating tips. It
 // follows the installer by itself, whoever started the run; at the end it offers PLAY, or shows
-// the failure with the log.
+// the failure with the log. While it shows it holds the focus (see Navegacion.capa): its main
+// button has it, Tab and the arrows stay on its buttons, and Escape closes it once the run has
+// ended.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import "../reglas/Carga.js" as Carga
 import Velkarn
 
@@ -12,6 +15,9 @@ Item {
     id: carga
 
     property string portada
+    // The desktop's side of a run (the program's `avisos`: taskbar progress and the notice at its
+    // end), or null.
+    property var avisos: null
 
     signal jugar()
 
@@ -43,9 +49,69 @@ Item {
     property int indiceFoto: 0
     property bool frenteA: true
 
-    visible: opacity > 0
+    // The button the focus takes: PLAY once ready, Close after a failure or a cancellation, and
+    // while the run goes the log's button (Cancel would end a long run at a stray Enter).
+    readonly property Item principal: estado === "done" ? botonJugar
+                                      : estado === "running" ? botonRegistro
+                                      : estado !== "" ? botonCerrar : null
+
+    // Shown at once and faded in; fading out it takes nothing.
+    visible: estado !== "" || opacity > 0
+    enabled: estado !== ""
     opacity: estado !== "" ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 300 } }
+
+    // Escape no button took: the screen closes once the run has ended; while it runs, Cancel
+    // gets the focus (and asks for one more press).
+    function escapar() {
+        if (corriendo)
+            botonCancelar.forceActiveFocus(Qt.TabFocusReason);
+        else if (estado !== "")
+            cerrar();
+    }
+
+    // The run's progress on the taskbar entry; its end in a notice when the window is not the
+    // active one. Every end takes the progress away, a cancellation too.
+    function avisarEstado() {
+        if (!avisos)
+            return;
+        if (estado === "running")
+            avisos.progreso(0);
+        else if (estado === "done")
+            avisos.terminado(Tema.t("cargaListo"), Tema.t(conGrabacion ? "cargaListoDesc" : "cargaListoDescSimple"));
+        else if (estado === "failed")
+            avisos.terminado(installer.ending === "scriptGone" ? Tema.t("instScriptGone")
+                                                               : Tema.tf("instFailed", installer.exitCode),
+                             Tema.t("cargaFalloDesc"));
+        else if (estado === "cancelled")
+            avisos.sinProgreso();
+    }
+
+    // A new state brings its main button (PLAY once ready, Close once cancelled) the focus held
+    // on the screen; a dialog open over it keeps its own.
+    function enfocarPrincipal() {
+        if (!principal || principal.activeFocus || Navegacion.capa !== carga || !Window.window)
+            return;
+        const dialogos = T.Overlay.overlay;
+        let f = Window.window.activeFocusItem;
+        while (f && f !== carga && f !== dialogos)
+            f = f.parent;
+        if (f !== dialogos)
+            principal.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    onFraccionMostradaChanged: if (avisos && estado === "running") avisos.progreso(fraccionMostrada)
+    onEstadoChanged: {
+        avisarEstado();
+        // After the bindings of the new state (which buttons show, which one is the main one).
+        trasEstado.restart();
+    }
+
+    Timer {
+        id: trasEstado
+        interval: 0
+        onTriggered: carga.enfocarPrincipal()
+    }
 
     function empezar() {
         plan = Carga.plan(installer.stages);
@@ -420,6 +486,7 @@ Item {
             spacing: 12
 
             BotonJugar {
+                id: botonJugar
                 objectName: "botonJugarCarga"
                 visible: carga.estado === "done"
                 width: 290
@@ -430,12 +497,14 @@ Item {
                 }
             }
             BotonSecundario {
+                id: botonRegistro
                 objectName: "botonRegistro"
                 anchors.verticalCenter: parent.verticalCenter
                 text: Tema.t(carga.verRegistro ? "instHideLog" : "instShowLog")
                 onClicked: carga.verRegistro = !carga.verRegistro
             }
             BotonSecundario {
+                id: botonCancelar
                 objectName: "botonCancelarCarga"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: carga.corriendo
@@ -444,6 +513,7 @@ Item {
                 onClicked: installer.cancel()
             }
             BotonSecundario {
+                id: botonCerrar
                 objectName: "botonCerrarCarga"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: carga.estado === "done" || carga.estado === "failed" || carga.estado === "cancelled"

@@ -103,6 +103,25 @@ bool enfocable(const QQuickItem *item)
         && item->height() > 0;
 }
 
+bool esTexto(const QQuickItem *item)
+{
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// The focusable items under `raiz` in the order Tab visits them (children in order, depth
+// first), leaving out the popups' layer.
+void enfocablesBajo(QQuickItem *raiz, QList<QQuickItem *> &items)
+{
+    const QList<QQuickItem *> hijos = raiz->childItems();
+    for (QQuickItem *hijo : hijos) {
+        if (!hijo->isVisible() || hijo->inherits("QQuickOverlay"))
+            continue;
+        if (enfocable(hijo))
+            items << hijo;
+        enfocablesBajo(hijo, items);
+    }
+}
+
 } // namespace
 
 Navegacion::Navegacion(QObject *parent) : QObject(parent)
@@ -125,6 +144,148 @@ void Navegacion::vigilar(QQuickWindow *ventana)
     // Queued: a window being torn down changes its focus item too.
     connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::mostrarEnfocado, Qt::QueuedConnection);
     connect(ventana, &QQuickWindow::activeFocusItemChanged, this, &Navegacion::seguirEnfocado, Qt::QueuedConnection);
+}
+
+QQuickItem *Navegacion::capaActiva() const
+{
+    return m_capa && m_capa->isVisible() && m_capa->window() == m_ventana ? m_capa.data() : nullptr;
+}
+
+QList<QQuickItem *> Navegacion::itemsDeCapa() const
+{
+    QList<QQuickItem *> items;
+    if (QQuickItem *capa = capaActiva())
+        enfocablesBajo(capa, items);
+    return items;
+}
+
+void Navegacion::ponerCapa(QQuickItem *capa)
+{
+    if (capa == m_capa)
+        return;
+    const bool habia = capaActiva() != nullptr;
+    m_capa = capa;
+    emit capaChanged();
+    if (!m_ventana)
+        return;
+    if (capa) {
+        // The place to come back to is the one before the first overlay, not an overlay's item.
+        if (!habia) {
+            QQuickItem *actual = m_ventana->activeFocusItem();
+            m_antesDeLaCapa = actual && enfocable(actual) && !enPopup(actual) ? actual : m_antesDelPopup.data();
+            m_marcoAntesDeLaCapa = m_antesDeLaCapa ? enEscena(m_antesDeLaCapa) : m_marcoAntes;
+            m_capaDesdeLateral = m_antesDeLaCapa ? dentroDe(m_antesDeLaCapa, m_lateral) : m_antesEnLateral;
+        }
+        // Queued: the overlay's items show in the same round as the overlay.
+        QMetaObject::invokeMethod(this, &Navegacion::entrarEnCapa, Qt::QueuedConnection);
+        return;
+    }
+    QPointer<QQuickItem> antes = m_antesDeLaCapa;
+    m_antesDeLaCapa = nullptr;
+    QMetaObject::invokeMethod(this, [this, antes]() {
+        QQuickItem *actual = m_ventana ? m_ventana->activeFocusItem() : nullptr;
+        if (capaActiva() || enPopup(actual))
+            return;
+        if (antes && enfocable(antes)) {
+            enfocar(antes);
+            return;
+        }
+        // What had the focus before is gone (the page changed meanwhile): the nearest item to
+        // where it was.
+        m_antesDelPopup = nullptr;
+        m_marcoAntes = m_marcoAntesDeLaCapa;
+        m_antesEnLateral = m_capaDesdeLateral;
+        recuperarFoco();
+    }, Qt::QueuedConnection);
+}
+
+void Navegacion::entrarEnCapa()
+{
+    QQuickItem *capa = capaActiva();
+    QQuickItem *actual = m_ventana ? m_ventana->activeFocusItem() : nullptr;
+    // A dialog open over the overlay keeps the focus.
+    if (!capa || enPopup(actual))
+        return;
+    auto *principal = qvariant_cast<QQuickItem *>(capa->property("principal"));
+    if (principal && enfocable(principal) && dentroDe(principal, capa)) {
+        if (actual != principal)
+            enfocar(principal);
+        return;
+    }
+    if (actual && enfocable(actual) && dentroDe(actual, capa))
+        return;
+    const QList<QQuickItem *> items = itemsDeCapa();
+    if (!items.isEmpty())
+        enfocar(items.first());
+}
+
+bool Navegacion::tabEnCapa(bool atras)
+{
+    const QList<QQuickItem *> items = itemsDeCapa();
+    if (items.isEmpty())
+        return false;
+    const qsizetype i = items.indexOf(m_ventana->activeFocusItem());
+    const qsizetype n = items.size();
+    const qsizetype siguiente = i < 0 ? (atras ? n - 1 : 0) : (i + (atras ? n - 1 : 1)) % n;
+    enfocar(items.at(siguiente));
+    return true;
+}
+
+void Navegacion::pedirRecuperacion()
+{
+    // After the next frame: the items that replace the lost one (a list made again, a page
+    // shown) are laid out by then.
+    if (m_recuperacionPedida || !m_ventana)
+        return;
+    m_recuperacionPedida = true;
+    connect(m_ventana, &QQuickWindow::frameSwapped, this, &Navegacion::recuperarFoco,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    m_ventana->update();
+}
+
+void Navegacion::recuperarFoco()
+{
+    m_recuperacionPedida = false;
+    // An inactive window has no focus item: it gets its own back when it is active again.
+    if (!m_ventana || !m_ventana->isActive())
+        return;
+    QQuickItem *actual = m_ventana->activeFocusItem();
+    if (actual && actual != m_ventana->contentItem()
+        && (enfocable(actual) || (enPopup(actual) && actual->isVisible())))
+        return;
+    if (capaActiva()) {
+        entrarEnCapa();
+        return;
+    }
+    if (m_antesDelPopup && enfocable(m_antesDelPopup)) {
+        enfocar(m_antesDelPopup);
+        return;
+    }
+    if (m_marcoAntes.isNull())
+        return;
+    // The nearest item to where the focus was, on the same side of the sidebar's edge; a text
+    // field only when nothing else is near (it would bring up the on-screen keyboard).
+    QList<QQuickItem *> items;
+    enfocablesBajo(m_ventana->contentItem(), items);
+    QQuickItem *mejor = nullptr;
+    qreal menor = std::numeric_limits<qreal>::infinity();
+    const QPointF centro = m_marcoAntes.center();
+    for (QQuickItem *item : std::as_const(items)) {
+        if (dentroDe(item, m_lateral) != m_antesEnLateral)
+            continue;
+        const QRectF r = enEscena(item);
+        if (!QRectF(QPointF(0, 0), m_ventana->size()).intersects(r))
+            continue;
+        const QPointF d = r.center() - centro;
+        const qreal distancia = std::hypot(d.x(), d.y()) + (esTexto(item) ? 400 : 0);
+        if (distancia < menor) {
+            menor = distancia;
+            mejor = item;
+        }
+    }
+    if (!mejor && m_entradaLateral && m_entradaLateral->isVisible())
+        mejor = m_entradaLateral;
+    enfocar(mejor);
 }
 
 void Navegacion::ponerEntrada(bool teclado, bool mando)
@@ -172,10 +333,13 @@ bool Navegacion::eventFilter(QObject *objeto, QEvent *evento)
         break;
     case QEvent::FocusIn:
         if (auto *item = qobject_cast<QQuickItem *>(objeto); item && m_ventana && item->window() == m_ventana) {
-            if (enPopup(item))
+            if (enPopup(item)) {
                 m_popupConFoco = true;
-            else if (enfocable(item))
+            } else if (enfocable(item)) {
                 m_antesDelPopup = item;
+                m_marcoAntes = enEscena(item);
+                m_antesEnLateral = dentroDe(item, m_lateral);
+            }
         }
         break;
     case QEvent::KeyPress: {
@@ -195,10 +359,15 @@ bool Navegacion::eventFilter(QObject *objeto, QEvent *evento)
                         return true;
                 }
             }
-            // Pages switch from anywhere but an open popup, before any item sees the key.
+            // Pages switch from anywhere but an open popup or overlay, before any item sees the
+            // key; Tab stays inside the overlay.
             const bool tab = tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab;
+            const bool atrasTab = tecla->key() == Qt::Key_Backtab || (tecla->modifiers() & Qt::ShiftModifier);
+            if (tab && !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !m_capturando
+                && capaActiva() && !enPopup(m_ventana->activeFocusItem()) && tabEnCapa(atrasTab))
+                return true;
             if (tab && (tecla->modifiers() & Qt::ControlModifier) && !m_capturando) {
-                if (!enPopup(m_ventana->activeFocusItem())) {
+                if (!enPopup(m_ventana->activeFocusItem()) && !capaActiva()) {
                     const bool atras = tecla->key() == Qt::Key_Backtab || (tecla->modifiers() & Qt::ShiftModifier);
                     emit paginaPedida(atras ? -1 : 1);
                 }
@@ -239,6 +408,12 @@ bool Navegacion::teclaSinDueno(QKeyEvent *evento)
         return mover(Derecha);
     case Qt::Key_Escape: {
         QQuickItem *actual = m_ventana->activeFocusItem();
+        if (QQuickItem *capa = capaActiva(); capa && !enPopup(actual)) {
+            // The overlay's own Escape; nothing behind it is reached.
+            if (capa->metaObject()->indexOfMethod("escapar()") >= 0)
+                QMetaObject::invokeMethod(capa, "escapar");
+            return true;
+        }
         if (!m_entradaLateral || !m_entradaLateral->isVisible() || enPopup(actual)
             || (actual && dentroDe(actual, m_lateral)))
             return false;
@@ -249,7 +424,7 @@ bool Navegacion::teclaSinDueno(QKeyEvent *evento)
     case Qt::Key_Enter: {
         QQuickItem *actual = m_ventana->activeFocusItem();
         if (!actual || actual == m_ventana->contentItem() || !actual->activeFocusOnTab()
-            || actual->inherits("QQuickTextInput") || actual->inherits("QQuickTextEdit"))
+            || esTexto(actual))
             return false;
         // Buttons, switches and check boxes take Space; Enter does the same here.
         QKeyEvent pulsada(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -285,6 +460,11 @@ bool Navegacion::mover(int direccion)
     if (!m_ventana)
         return false;
     QQuickItem *actual = m_ventana->activeFocusItem();
+    QQuickItem *capa = enPopup(actual) ? nullptr : capaActiva();
+    if (capa && (!actual || !enfocable(actual) || !dentroDe(actual, capa))) {
+        entrarEnCapa();
+        return true;
+    }
     if (actual && !enfocable(actual) && enPopup(actual)) {
         // A popup holds the focus but none of its items does yet: its first item.
         const QList<QQuickItem *> items = cadena(actual);
@@ -313,11 +493,11 @@ bool Navegacion::mover(int direccion)
         return false;
     }
 
-    QQuickItem *mejor = masCercano(cadena(actual), actual, direccion);
+    QQuickItem *mejor = masCercano(capa ? itemsDeCapa() : cadena(actual), actual, direccion);
 
     // Leaving the page to the left lands on the sidebar's entry for it, not on whichever entry
     // happens to be level with the item.
-    if (!desdeLateral && direccion == Izquierda && m_entradaLateral && m_entradaLateral->isVisible()
+    if (!capa && !desdeLateral && direccion == Izquierda && m_entradaLateral && m_entradaLateral->isVisible()
         && !enPopup(actual) && (!mejor || dentroDe(mejor, m_lateral))) {
         enfocar(m_entradaLateral);
         return true;
@@ -410,14 +590,23 @@ void Navegacion::seguirEnfocado()
     // A dialog that closes leaves the focus on the window's root: it goes back to the item that
     // had it before the dialog took it, so that the keyboard and the controller keep their place.
     // (Which item had it is noted as the focus moves, in eventFilter.)
+    // A focus lost otherwise (its item hidden or destroyed) goes to the nearest item, and an
+    // item outside the overlay that shows goes back into it.
     if (m_seguido && enPopup(m_seguido)) {
         m_popupConFoco = true;
     } else if (m_seguido && enfocable(m_seguido)) {
         m_popupConFoco = false;
+        if (QQuickItem *capa = capaActiva(); capa && !dentroDe(m_seguido, capa)) {
+            entrarEnCapa();
+            return;
+        }
     } else if (m_popupConFoco && m_antesDelPopup && enfocable(m_antesDelPopup)) {
         m_popupConFoco = false;
         enfocar(m_antesDelPopup);
         return;
+    } else {
+        m_popupConFoco = false;
+        pedirRecuperacion();
     }
     if (m_seguido && enfocable(m_seguido)) {
         // The item moves on screen when it or any item holding it moves or resizes (a list
@@ -428,6 +617,7 @@ void Navegacion::seguirEnfocado()
                           << connect(p, &QQuickItem::widthChanged, this, &Navegacion::pedirMedida)
                           << connect(p, &QQuickItem::heightChanged, this, &Navegacion::pedirMedida)
                           << connect(p, &QQuickItem::visibleChanged, this, &Navegacion::pedirMedida)
+                          << connect(p, &QQuickItem::enabledChanged, this, &Navegacion::pedirMedida)
                           << connect(p, &QQuickItem::parentChanged, this, &Navegacion::seguirEnfocado,
                                      Qt::QueuedConnection);
         }
@@ -452,6 +642,11 @@ void Navegacion::medirEnfocado()
 {
     const bool hay = m_seguido && enfocable(m_seguido);
     const QRectF marco = hay ? enEscena(m_seguido) : QRectF();
+    if (hay && m_seguido == m_antesDelPopup)
+        m_marcoAntes = marco;
+    // An item hidden or disabled keeps the focus it had: it goes to the nearest item instead.
+    if (!hay && m_seguido && m_ventana && m_ventana->activeFocusItem() == m_seguido && !enPopup(m_seguido))
+        pedirRecuperacion();
     const bool texto = m_seguido && (m_seguido->inherits("QQuickTextInput") || m_seguido->inherits("QQuickTextEdit"))
         && !m_seguido->property("readOnly").toBool();
     if (hay == m_hayFoco && marco == m_marco && texto == m_texto)

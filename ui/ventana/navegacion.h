@@ -9,7 +9,11 @@
 //   from the page back to the sidebar's current entry;
 // - Escape no item took: the focus returns to the sidebar's current entry;
 // - Enter and Return no item took: the focused item is pressed as with Space;
-// - Ctrl+Tab and Ctrl+Shift+Tab (outside popups): `paginaPedida(+1 / -1)`;
+// - Ctrl+Tab and Ctrl+Shift+Tab (outside popups and overlays): `paginaPedida(+1 / -1)`;
+// - the overlay over the whole window (`capa`): while it shows, the focus is inside it, Tab and
+//   the arrows stay inside it, Escape is its own; when it goes, the focus returns where it was;
+// - a focus lost (its item hidden, disabled or destroyed, a dialog closed over a page that
+//   changed): the focus goes back to the item that had it, else to the nearest item where it was;
 // - the focused item kept inside the view of the list that scrolls it.
 // The controller's presses arrive as keys through pulsar(), so both inputs share one path.
 #pragma once
@@ -38,6 +42,10 @@ class Navegacion : public QObject
     // The on-screen keyboard while it shows for the controller: the controller's arrows, Enter
     // and Escape go to its function `tecla(key)` (true when it took the key) instead.
     Q_PROPERTY(QQuickItem *panelTexto MEMBER m_panelTexto NOTIFY panelTextoChanged)
+    // The overlay over the whole window (the loading screen, the mods' preparation), or null.
+    // It may name the item the focus takes when it shows (`principal`) and take Escape
+    // (a function `escapar()`).
+    Q_PROPERTY(QQuickItem *capa READ capa WRITE ponerCapa NOTIFY capaChanged)
     // Set while a capture of the Controls page listens: no navigation meanwhile.
     Q_PROPERTY(bool capturando MEMBER m_capturando NOTIFY capturandoChanged)
 
@@ -53,6 +61,8 @@ public:
     QRectF marco() const { return m_marco; }
     bool hayFoco() const { return m_hayFoco; }
     bool texto() const { return m_texto; }
+    QQuickItem *capa() const { return m_capa; }
+    void ponerCapa(QQuickItem *capa);
 
     Q_INVOKABLE void vigilar(QQuickWindow *ventana);
 
@@ -83,6 +93,7 @@ signals:
     void capturandoChanged();
     void panelTextoChanged();
     void marcoChanged();
+    void capaChanged();
     void paginaPedida(int paso);
 
 protected:
@@ -99,6 +110,12 @@ private:
     bool dentroDe(const QQuickItem *item, const QQuickItem *ancestro) const;
     bool enPopup(const QQuickItem *item) const;
     QQuickItem *primeroFueraDelLateral(QQuickItem *desde) const;
+    QQuickItem *capaActiva() const;
+    QList<QQuickItem *> itemsDeCapa() const;
+    void entrarEnCapa();
+    bool tabEnCapa(bool atras);
+    void pedirRecuperacion();
+    void recuperarFoco();
 
     QPointer<QQuickWindow> m_ventana;
     QPointer<QQuickItem> m_lateral;
@@ -114,7 +131,15 @@ private:
     bool m_medidaPedida = false;
     bool m_texto = false;
     QPointer<QQuickItem> m_seguido;
+    // The last focusable item that had the focus outside popups, and where it was.
     QPointer<QQuickItem> m_antesDelPopup;
+    QRectF m_marcoAntes;
+    bool m_antesEnLateral = false;
     bool m_popupConFoco = false;
+    bool m_recuperacionPedida = false;
+    QPointer<QQuickItem> m_capa;
+    QPointer<QQuickItem> m_antesDeLaCapa;
+    QRectF m_marcoAntesDeLaCapa;
+    bool m_capaDesdeLateral = false;
     QList<QMetaObject::Connection> m_seguimiento;
 };
