@@ -41,5 +41,5 @@ export QSG_RENDER_LOOP=basic
 export QT_IM_MODULE=qtvirtualkeyboard
 export QT_VIRTUALKEYBOARD_DESKTOP_DISABLE=1
 KAL_CAPTURA_MAQUETACION="$OUT" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  "$BUILD_DIR/bin/tst_ui" -input "$PWD/tests/ui/maquetacion/tst_maquetacion.qml" "${CASOS[@]}" || true
+  "$BUILD_DIR/bin/tst_ui" -input "$PWD/tests/ui/maquetacion/maquetacion.qml" "${CASOS[@]}" || true
 ls "$OUT"/*.png

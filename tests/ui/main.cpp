@@ -12,6 +12,7 @@
 #include "session_diagnostics.h"
 #include "platform/platform.h"
 #include "pila_fallo.h"
+#include "private_display.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,6 +128,10 @@ public:
     Setup()
     {
         mostrarPilaAlFallar();
+        // A run that makes its window the active one (the on-screen keyboard's cases) takes an X
+        // server of its own: on the display it shares, another test's window may take the focus.
+        if (qEnvironmentVariableIsSet("KAL_PANTALLA_PROPIA"))
+            startPrivateDisplay();
         // Before the application object exists, so nothing reads the real settings.
         const QString home = casa.path();
         qputenv("HOME", home.toLocal8Bit());

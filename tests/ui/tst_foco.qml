@@ -38,12 +38,21 @@ TestCase {
         { slot: 0, nombre: "Gate of Ash", fecha: "2026-03-01T10:00:00", segundos: 3600, imagen: "" },
         { slot: 1, nombre: "Ember Keep", fecha: "2026-03-02T10:00:00", segundos: 7200, imagen: "" }
     ]
-    readonly property var copiasPrueba: [
-        { nombre: "c1", etiqueta: "Before the boss", fecha: "2026-03-01T10:00:00", origen: "launcher",
-          bytes: 8650752, fijada: false, ruta: "/nowhere/c1" },
-        { nombre: "c2", etiqueta: "", fecha: "2026-03-02T10:00:00", origen: "auto", bytes: 8650752,
-          fijada: true, ruta: "/nowhere/c2" }
-    ]
+    // Two copies on the disk, as the back-end lists them: one labelled, one automatic and pinned.
+    function carpetaCopias() {
+        const relativa = "foco-" + Date.now() + "-" + Math.floor(Math.random() * 1e6);
+        const copias = [
+            { nombre: "c1", datos: { label: "Before the boss", time: "2026-03-01 10:00:00", source: "launcher" } },
+            { nombre: "c2", datos: { label: "", time: "2026-03-02 10:00:00", source: "auto", pinned: true } }
+        ];
+        for (const c of copias) {
+            archivosPrueba.escribir(relativa + "/saves/" + c.nombre + "/save.json",
+                                    JSON.stringify(Object.assign({ card: "Mcd001.ps2" }, c.datos)));
+            archivosPrueba.escribirTarjeta(relativa + "/saves/" + c.nombre + "/Mcd001.ps2");
+        }
+        const elf = archivosPrueba.escribir(relativa + "/game/SCUS_904.21", "elf");
+        return elf.substring(0, elf.lastIndexOf("/game/")) + "/saves";
+    }
 
     // Each page in a state that shows its optional controls: `ajustes` names the page's settings
     // property (a fresh record, with `valores` written first), `luego` is set once the page
@@ -71,7 +80,7 @@ TestCase {
             { tag: "Other, with a cover and two editions", fabrica: cOtros, ajustes: "ajustes",
               valores: { portada: "/nowhere/cover.png" },
               luego: { idiomasJuego: [{ language: "en", label: "English" }, { language: "fr", label: "Fran\u00e7ais" }] } },
-            { tag: "Saves", fabrica: cPartidas, luego: { slots: prueba.slotsPrueba, lista: prueba.copiasPrueba } },
+            { tag: "Saves", fabrica: cPartidas, luego: { slots: prueba.slotsPrueba, carpeta: prueba.carpetaCopias() } },
             { tag: "Accessibility", fabrica: cAccesibilidad, ajustes: "settings", flechas: true },
             { tag: "Accessibility, hold on", fabrica: cAccesibilidad, ajustes: "settings", flechas: true,
               valores: { qteHold: true } },
@@ -164,6 +173,9 @@ TestCase {
         verify(pagina !== null, "the page is made");
         for (const clave in (d.luego || {}))
             pagina[clave] = d.luego[clave];
+        // The Saves page's copies are listed by the back-end on its own thread.
+        if (d.fabrica === cPartidas)
+            tryVerify(() => pagina.copias.cuantas === 2 && !pagina.copias.listando, 5000, "the two copies are listed");
         if (d.mods)
             tryCompare(modeloMods, "busy", false, 60000);
         // Laid out before anything is measured.
@@ -270,7 +282,7 @@ TestCase {
     // Enter presses it, as the controller's D-pad and A do.
     function test_dialogoRetieneElFoco() {
         Tema.idioma = "en";
-        const pagina = crear({ fabrica: cPartidas, luego: { slots: prueba.slotsPrueba, lista: prueba.copiasPrueba } });
+        const pagina = crear({ fabrica: cPartidas, luego: { slots: prueba.slotsPrueba, carpeta: prueba.carpetaCopias() } });
         const dialogo = findChild(pagina, "confirmarBorrado");
         const aceptado = createTemporaryObject(cEspia, prueba, { target: dialogo, signalName: "aceptado" });
         const borrar = findChild(findChild(pagina, "copia_c1"), "borrar");

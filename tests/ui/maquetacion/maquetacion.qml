@@ -237,8 +237,8 @@ TestCase {
         }
         case "usarCopia": {
             const pagina = paginaHecha(7);
-            pagina.lista = [{ nombre: "20261214-220005", etiqueta: "before the gate", fecha: "2026-12-14 22:00:05",
-                              ruta: "/nowhere" }];
+            pagina.copiaUsar = { nombre: "20261214-220005", etiqueta: "before the gate", fecha: "2026-12-14 22:00:05",
+                                 ruta: "/nowhere" };
             pagina.nombreUsar = "20261214-220005";
             pagina.vistaCopia = lectura(2);
             pagina.vistaActual = lectura(3);
