@@ -22,55 +22,6 @@ import sys
 
 EXCEPCION = "// not plain text:"
 
-# Texts reviewed before this check existed: each shows values the window makes itself, never a
-# file's or a model's text. File (relative to the folder) and binding; a binding that changes
-# must be reviewed again.
-REVISADOS = {
-    # The texts callers pass to these components are catalogue texts and labels of their own.
-    ("componentes/BotonJugar.qml", "boton.text"),
-    ("componentes/InstalarPaso.qml", "paso.titulo"),
-    ("componentes/InstalarPaso.qml", "paso.descripcion"),
-    ("componentes/ModsTarjeta.qml", "insignia.texto"),
-    ("componentes/Tecla.qml", "tecla.texto"),
-    ("ventana/MarcoPagina.qml", "marco.titulo"),
-    ("ventana/NavItem.qml", "entrada.glyph"),
-    ("ventana/NavItem.qml", "entrada.text"),
-    ("paginas/PaginaMods.qml", "casilla.text"),
-    ("paginas/PaginaMods.qml", "dialogoPerfil.title"),
-    ("paginas/PaginaPartidas.qml", "confirmarCarga.title"),
-    ("paginas/PaginaControles.qml", "pagina.mayusculas(encabezado.texto)"),
-    ("paginas/PaginaControles.qml", "filaAccion.boton"),
-    ("paginas/PaginaControles.qml",
-     'Tema.tf(pagina.capturaMando ? "capturaMandoDesc" : "capturaDesc", "\\u00ab" + '
-     'pagina.etiqueta(pagina.capturaAccion) + "\\u00bb")'),
-    # Numbers and durations the window computes.
-    ("componentes/Deslizador.qml", "deslizador.porcentaje"),
-    ("componentes/InstalarPaso.qml", 'paso.hecho ? "✔" : String(paso.numero)'),
-    ("ventana/LoadingScreen.qml", 'Math.floor(100 * carga.fraccionMostrada) + "%"'),
-    ("ventana/LoadingScreen.qml", "carga.textoRestante()"),
-    ("ventana/LoadingScreen.qml", "carga.tituloPaso()"),
-    ("ventana/LoadingScreen.qml",
-     'Tema.tf("cargaTranscurrido", Carga.reloj((carga.ahora - carga.inicio) / 1000))'),
-    ("paginas/PaginaPartidas.qml",
-     "columnaTarjeta.prefijoTiempo + Tema.duracion(save.modelData.segundos)"),
-    ("paginas/PaginaPartidas.qml",
-     'pagina.t("partidasTiempo") + Tema.duracion(tarjeta.modelData.segundos)'),
-    ("paginas/PaginaMods.qml",
-     'Tema.tf("modsCount", pagina.modelo ? pagina.modelo.enabledCount : 0, pagina.todos.length)'),
-    ("ventana/LoadingScreen.qml",
-     'carga.estado === "done" ? Tema.t("cargaListo") : carga.estado === "cancelled" ? '
-     'Tema.t("instCancelled") : carga.estado === "failed" ? (installer.ending === "scriptGone" ? '
-     'Tema.t("instScriptGone") : Tema.tf("instFailed", installer.exitCode)) : Tema.t("cargaTitulo")'),
-    # The program's own version and key names.
-    ("paginas/PaginaOtros.qml",
-     '"v" + (typeof lanzador !== "undefined" && lanzador ? lanzador.version : "")'),
-    ("ventana/BarraLateral.qml", '"v" + Qt.application.version'),
-    ("paginas/PaginaControles.qml", "pagina.etiqueta(filaAccion.accion)"),
-    ("componentes/TeclaAsignable.qml",
-     'slot.capturando ? "\\u2026" : slot.esMando ? Teclas.nombreMando(slot.codigo) : '
-     'Teclas.nombre(slot.codigo, (k) => Tema.t(k))'),
-}
-
 TIPOS = re.compile(r"(?<![\w.])(?:[A-Za-z_]\w*\.)?(?:Text|Label)\s*\{")
 
 
@@ -187,7 +138,7 @@ def revisar(carpeta):
                 formato = vistas.get("textFormat", ("", 0))[0]
                 if formato in ("Text.PlainText", "Label.PlainText"):
                     continue
-                if not muestra_datos(texto) or (relativa, texto) in REVISADOS:
+                if not muestra_datos(texto):
                     continue
                 propias = [linea.strip() for linea in cuerpo.split("\n")]
                 if any(linea.startswith(EXCEPCION) and len(linea) > len(EXCEPCION) + 3

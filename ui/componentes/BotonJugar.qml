@@ -104,6 +104,7 @@ AbstractButton {
             Text {
                 id: textoBoton
                 objectName: "texto"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: boton.text
                 font.family: Tema.fuenteTitulo

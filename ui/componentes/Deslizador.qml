@@ -71,6 +71,7 @@ Slider {
 
     Text {
         objectName: "porcentaje"
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         width: 44

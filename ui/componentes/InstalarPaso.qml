@@ -25,6 +25,7 @@ Item {
         border.color: paso.hecho ? Tema.bien : Tema.oro
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: paso.hecho ? "✔" : String(paso.numero)
             color: paso.hecho ? Tema.fondo : Tema.oro
@@ -42,6 +43,7 @@ Item {
 
         Text {
             objectName: "tituloPaso"
+            textFormat: Text.PlainText
             width: parent.width
             height: Math.max(30, implicitHeight)
             verticalAlignment: Text.AlignVCenter
@@ -54,6 +56,7 @@ Item {
 
         Text {
             objectName: "descripcionPaso"
+            textFormat: Text.PlainText
             width: parent.width
             visible: text.length > 0
             text: paso.descripcion

@@ -61,6 +61,7 @@ Rectangle {
 
                 Text {
                     id: textoInsignia
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: insignia.texto
                     color: tarjeta.mod.valid ? Tema.bien : Tema.mal

@@ -33,6 +33,7 @@ Item {
 
     Text {
         id: etiqueta
+        textFormat: Text.PlainText
 
         objectName: "etiqueta"
         anchors.centerIn: parent

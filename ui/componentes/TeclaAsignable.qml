@@ -61,6 +61,7 @@ Item {
 
     Text {
         objectName: "etiqueta"
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8

@@ -153,6 +153,7 @@ Item {
 
         Text {
             id: tituloEnc
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.bottomMargin: encabezado.conBoton ? 8 : 0
@@ -221,6 +222,7 @@ Item {
             border.width: 1
             border.color: Tema.borde
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: filaAccion.boton
                 color: Tema.texto
@@ -229,6 +231,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.left: pildora.right
             anchors.leftMargin: 14
             anchors.right: slots.left
@@ -544,6 +547,7 @@ Item {
 
                     Text {
                         objectName: "capturaTexto"
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap

@@ -67,6 +67,7 @@ Item {
             }
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: casilla.text
             color: Tema.textoSuave
             font.pixelSize: 13
@@ -270,6 +271,7 @@ Item {
             border.color: Tema.bordeClaro
         }
         header: Text {
+            textFormat: Text.PlainText
             text: dialogoPerfil.title
             color: Tema.texto
             font.pixelSize: 16
@@ -469,6 +471,7 @@ Item {
                     }
                     Text {
                         objectName: "cuenta"
+                        textFormat: Text.PlainText
                         text: Tema.tf("modsCount", pagina.modelo ? pagina.modelo.enabledCount : 0,
                                       pagina.todos.length)
                         color: Tema.texto

@@ -313,6 +313,7 @@ Item {
                 separador: false
                 Text {
                     objectName: "version"
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     text: "v" + (typeof lanzador !== "undefined" && lanzador ? lanzador.version : "")
                     color: Tema.textoTenue

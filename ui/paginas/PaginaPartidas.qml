@@ -280,6 +280,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: columnaTarjeta.prefijoTiempo + Tema.duracion(save.modelData.segundos)
                         color: Tema.textoTenue
@@ -404,6 +405,7 @@ Item {
             border.color: Tema.oro
         }
         header: Text {
+            textFormat: Text.PlainText
             text: confirmarCarga.title
             color: Tema.texto
             font.pixelSize: 17
@@ -531,6 +533,7 @@ Item {
                         }
                         Text {
                             objectName: "tiempoSlot"
+                            textFormat: Text.PlainText
                             text: pagina.t("partidasTiempo") + Tema.duracion(tarjeta.modelData.segundos)
                             color: Tema.textoTenue
                             font.pixelSize: 12

@@ -176,6 +176,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     text: "v" + Qt.application.version
                     color: Tema.textoTenue
                     font.pixelSize: 11

@@ -339,6 +339,7 @@ Item {
 
         Text {
             objectName: "tituloCarga"
+            textFormat: Text.PlainText
             width: parent.width
             text: carga.estado === "done" ? Tema.t("cargaListo")
                   : carga.estado === "cancelled" ? Tema.t("instCancelled")
@@ -402,6 +403,7 @@ Item {
             Text {
                 id: tituloPaso
                 objectName: "tituloPaso"
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.right: porcentaje.left
                 anchors.rightMargin: 12
@@ -414,6 +416,7 @@ Item {
             Text {
                 id: porcentaje
                 objectName: "porcentaje"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 text: Math.floor(100 * carga.fraccionMostrada) + "%"
                 color: Tema.oroClaro
@@ -448,6 +451,7 @@ Item {
             Text {
                 id: textoRestante
                 objectName: "restante"
+                textFormat: Text.PlainText
                 text: carga.textoRestante()
                 color: Tema.textoSuave
                 font.pixelSize: 13
@@ -455,6 +459,7 @@ Item {
             Text {
                 id: textoTranscurrido
                 objectName: "transcurrido"
+                textFormat: Text.PlainText
                 text: Tema.tf("cargaTranscurrido", Carga.reloj((carga.ahora - carga.inicio) / 1000))
                 color: Tema.textoTenue
                 font.pixelSize: 13

@@ -34,6 +34,7 @@ Item {
 
     Text {
         id: cabecera
+        textFormat: Text.PlainText
         x: 40
         y: 34
         text: marco.titulo

@@ -38,6 +38,7 @@ AbstractButton {
 
         Text {
             objectName: "glifo"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: Tema.hayIconos
             width: 18
@@ -50,6 +51,7 @@ AbstractButton {
 
         Text {
             objectName: "etiqueta"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: entrada.text
             font.pixelSize: 14
