@@ -204,6 +204,26 @@ Window {
     palette.toolTipBase: Tema.fondoAlto
     palette.toolTipText: Tema.texto
 
+    // Qt's own file dialog draws its folder path on a plain white rectangle that no palette
+    // colour reaches, under the palette's light text: it takes the fields' colour when it opens.
+    function oscurecerDialogoQt(item) {
+        if (!item)
+            return;
+        if (String(item).startsWith("FolderBreadcrumbBar") && item.background) {
+            item.background.color = Tema.campo;
+            return;
+        }
+        for (let i = 0; i < item.children.length; ++i)
+            oscurecerDialogoQt(item.children[i]);
+    }
+
+    readonly property Item capaDialogos: T.Overlay.overlay
+
+    Connections {
+        target: ventana.capaDialogos
+        function onChildrenChanged() { ventana.oscurecerDialogoQt(ventana.capaDialogos); }
+    }
+
     Component.onCompleted: {
         Juego.arrancar(ajustes, pantalla, Qt.locale().name);
         Navegacion.vigilar(ventana);
