@@ -226,6 +226,22 @@ void ModsModel::entregar(const Salida &salida)
         alTerminar(salida);
 }
 
+QString ModsModel::nombreVisible(const QString &nombre, int limit)
+{
+    QString visible;
+    for (const QChar c : nombre) {
+        if (c == QLatin1Char('\n'))
+            visible += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            visible += QStringLiteral("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            visible += QLatin1Char('?');
+        else
+            visible += c;
+    }
+    return recortar(visible, limit);
+}
+
 QString ModsModel::recortar(const QString &text, int limit)
 {
     const QString simple = text.simplified();

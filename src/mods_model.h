@@ -104,6 +104,9 @@ public:
     qint64 pidHerramienta() const;
     // White space simplified; longer than `limit` characters: the first limit-1 and "…".
     static QString recortar(const QString &text, int limit);
+    // A name read from outside as a message can show it: line breaks escaped, other control
+    // characters as "?", at most `limit` characters.
+    static QString nombreVisible(const QString &nombre, int limit);
     // The headline problem of a diagnostics array: the first error's message, else the first
     // diagnostic's message. `count` receives the array's size.
     static QString primerError(const QJsonArray &diagnostics, int &count);

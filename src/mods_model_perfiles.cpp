@@ -30,23 +30,6 @@ bool dentroDe(const QString &ruta, const QString &carpeta)
     return a == b || a.startsWith(b + QLatin1Char('/'));
 }
 
-// A name as a message can show it: control characters escaped, at most 40 characters.
-QString nombreVisible(const QString &nombre)
-{
-    QString visible;
-    for (const QChar c : nombre) {
-        if (c == QLatin1Char('\n'))
-            visible += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            visible += QStringLiteral("\\r");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            visible += QLatin1Char('?');
-        else
-            visible += c;
-    }
-    return QLatin1Char('"') + ModsModel::recortar(visible, 40) + QLatin1Char('"');
-}
-
 } // namespace
 
 bool ModsModel::cambiarPerfil(const QString &nombre)
@@ -56,7 +39,8 @@ bool ModsModel::cambiarPerfil(const QString &nombre)
     // Only a name the next start reads back (leerPerfilActivo) is stored: any other would be
     // dropped there without a word, and the game would start with the default profile.
     if (!perfilValido(nombre)) {
-        terminarLuego(fallido(Mensaje{QStringLiteral("modsPerfilNoValido"), nombreVisible(nombre)}));
+        const QString visible = QLatin1Char('"') + nombreVisible(nombre, 40) + QLatin1Char('"');
+        terminarLuego(fallido(Mensaje{QStringLiteral("modsPerfilNoValido"), visible}));
         return true;
     }
     if (nombre == m_profile) {

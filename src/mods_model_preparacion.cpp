@@ -72,23 +72,6 @@ QString textoDe(const QJsonValue &valor)
     return valor.toString();
 }
 
-// A variable name as a message can show it: control characters escaped, at most 80 characters.
-QString nombreVisible(const QString &nombre)
-{
-    QString visible;
-    for (const QChar c : nombre) {
-        if (c == QLatin1Char('\n'))
-            visible += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            visible += QStringLiteral("\\r");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            visible += QLatin1Char('?');
-        else
-            visible += c;
-    }
-    return ModsModel::recortar(visible, 80);
-}
-
 // The mod a plan's env entry belongs to: the one its value names, else the plan's only mod.
 QString modDe(const QJsonValue &valor, const QString &unico)
 {
@@ -464,11 +447,11 @@ QJsonArray ModsModel::variablesRechazadas(const QJsonObject &plan) const
             || modvariables::accepted(nombre))
             continue;
         const QString mod = modDe(it.value(), unico);
-        const QString variable = nombreVisible(nombre);
+        const QString variable = nombreVisible(nombre, 80);
         const QString mensaje = mod.isEmpty()
             ? QStringLiteral("A mod may not set %1; the variable was left out.").arg(variable)
             : QStringLiteral("The mod \"%1\" may not set %2; the variable was left out.")
-                  .arg(nombreVisible(mod), variable);
+                  .arg(nombreVisible(mod, 80), variable);
         launcherlog::reportOnce(repoRoot(), QStringLiteral("kal1"), QStringLiteral("mods"), mensaje);
         rechazadas.append(QJsonObject{{QStringLiteral("severity"), QStringLiteral("warning")},
                                       {QStringLiteral("message"), mensaje},

@@ -3,7 +3,7 @@
 // "running", each with 64 KiB of events) and as many save copies in the saves folder. Every
 // iteration starts from that state again (the clean-up after a play removes those sessions).
 // BM_CrearConLimpieza is the session store's creation with its clean-up on the calling thread,
-// as PLAY did it before, over the same sessions. ratio_inicio.py prints each figure as a ratio
+// as PLAY did it before, over the same sessions. bench/support/ratio_diez.py prints each figure as a ratio
 // to its 10-item case.
 #include "lanzador.h"
 #include "session_diagnostics.h"

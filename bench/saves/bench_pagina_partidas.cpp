@@ -8,7 +8,7 @@
 // processor time that thread spends meanwhile (a busy machine's other programs do not count).
 // BM_ListadoCompleto: what the page did on the GUI thread every 2 s while a game ran before
 // its lists moved to the back-end (the copies and their totals, each a full listing).
-// ratio_pagina.py prints every figure as a ratio to its 10-copy case.
+// bench/support/ratio_diez.py prints every figure as a ratio to its 10-copy case.
 #include "copias_partidas.h"
 #include "lanzador.h"
 

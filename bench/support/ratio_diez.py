@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs bench_pagina_partidas (or bench_inicio_jugada: the same output) and prints every figure
-as a ratio to its 10-item case. Usage: ratio_pagina.py <program> [benchmark filter]"""
+"""Runs a benchmark whose cases are named <name>/<items> (bench_inicio_jugada,
+bench_pagina_partidas) and prints every figure as a ratio to its 10-item case.
+Usage: ratio_diez.py <program> [benchmark filter]"""
 import json
 import subprocess
 import sys
