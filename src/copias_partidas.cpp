@@ -73,23 +73,14 @@ std::optional<CopiasPartidas::Fila> leerCopia(const QFileInfo &info, const Copia
     QFile archivo(json.absoluteFilePath());
     if (archivo.open(QIODevice::ReadOnly))
         datos = QJsonDocument::fromJson(archivo.readAll()).object();
-    const QJsonValue fecha = datos.value(QStringLiteral("time"));
     CopiasPartidas::Fila fila;
     fila.nombre = info.fileName();
     fila.sello = s;
     fila.secuencia = partidas::secuenciaDe(datos);
     fila.orden = fila.secuencia;
     fila.identidad = identidad;
-    fila.registro = QVariantMap{
-        {QStringLiteral("nombre"), info.fileName()},
-        {QStringLiteral("etiqueta"), datos.value(QStringLiteral("label")).toString()},
-        {QStringLiteral("fecha"), fecha.isString() ? fecha.toString() : info.fileName()},
-        {QStringLiteral("origen"), datos.value(QStringLiteral("source")).toString()},
-        {QStringLiteral("ruta"), ruta},
-        {QStringLiteral("fijada"), datos.value(QStringLiteral("pinned")).toBool()},
-        {QStringLiteral("bytes"), double(card.size())},
-        {QStringLiteral("compartida"), false},
-    };
+    fila.registro = partidas::registroCopia(info, datos, ruta, card.size());
+    fila.registro.insert(QStringLiteral("compartida"), false);
     // The totals count a copy's files on the disk once each, a file shared by identical copies
     // once; a card that is a link is no copy they count.
     fila.cuenta = !partidas::esEnlace(card);

@@ -220,6 +220,20 @@ void limpiarRestos(const QString &carpeta)
 
 namespace partidas {
 
+QVariantMap registroCopia(const QFileInfo &carpeta, const QJsonObject &datos, const QString &ruta, qint64 bytes)
+{
+    const QJsonValue fecha = datos.value(QStringLiteral("time"));
+    return QVariantMap{
+        {QStringLiteral("nombre"), carpeta.fileName()},
+        {QStringLiteral("etiqueta"), datos.value(QStringLiteral("label")).toString()},
+        {QStringLiteral("fecha"), fecha.isString() ? fecha.toString() : carpeta.fileName()},
+        {QStringLiteral("origen"), datos.value(QStringLiteral("source")).toString()},
+        {QStringLiteral("ruta"), ruta},
+        {QStringLiteral("fijada"), datos.value(QStringLiteral("pinned")).toBool()},
+        {QStringLiteral("bytes"), double(bytes)},
+    };
+}
+
 qint64 secuenciaDe(const QJsonObject &datos)
 {
     const QJsonValue valor = datos.value(QStringLiteral("sequence"));

@@ -297,22 +297,13 @@ QVariantList Lanzador::partidas(const QString &carpeta) const
         QFile json(ruta + QLatin1Char('/') + kDatos);
         if (json.open(QIODevice::ReadOnly))
             datos = QJsonDocument::fromJson(json.readAll()).object();
-        const QJsonValue fecha = datos.value(QStringLiteral("time"));
         const QString identidad = platform::fileIdentity(card.absoluteFilePath());
         if (!identidad.isEmpty())
             ++usos[identidad];
         partidas::Orden orden;
         orden.nombre = info.fileName();
         orden.secuencia = partidas::secuenciaParaOrden(partidas::secuenciaDe(datos), orden.nombre, previas);
-        encontradas.append({orden, QVariantMap{
-            {QStringLiteral("nombre"), info.fileName()},
-            {QStringLiteral("etiqueta"), datos.value(QStringLiteral("label")).toString()},
-            {QStringLiteral("fecha"), fecha.isString() ? fecha.toString() : info.fileName()},
-            {QStringLiteral("origen"), datos.value(QStringLiteral("source")).toString()},
-            {QStringLiteral("ruta"), ruta},
-            {QStringLiteral("fijada"), datos.value(QStringLiteral("pinned")).toBool()},
-            {QStringLiteral("bytes"), double(card.size())},
-        }, identidad});
+        encontradas.append({orden, partidas::registroCopia(info, datos, ruta, card.size()), identidad});
     }
     std::sort(encontradas.begin(), encontradas.end(),
               [](const Encontrada &a, const Encontrada &b) { return partidas::masReciente(a.orden, b.orden); });

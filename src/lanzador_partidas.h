@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <vector>
 
@@ -85,6 +86,8 @@ struct Orden
 
 // A copy's "sequence": a whole number from 1 up, else 0.
 qint64 secuenciaDe(const QJsonObject &datos);
+// A copy's record as the Saves page lists it, from its folder, its save.json and its card's size.
+QVariantMap registroCopia(const QFileInfo &carpeta, const QJsonObject &datos, const QString &ruta, qint64 bytes);
 // The number a copy is ordered by. While a play runs, the copies the game has added since it
 // began (not in `previas`, the folder's entries before it) get their numbers only at its end:
 // until then they rank above every numbered copy, by name among themselves.
