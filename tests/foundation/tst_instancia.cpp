@@ -345,7 +345,9 @@ private slots:
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             if (::connect(fd, reinterpret_cast<const sockaddr *>(&direccion), sizeof direccion) != 0)
                 ::_exit(2);
-            if (::write(fd, "show\n", 5) != 5)
+            // A may drop the connection before the request is written: no SIGPIPE, that is
+            // "connected but no answer" too.
+            if (::send(fd, "show\n", 5, MSG_NOSIGNAL) != 5)
                 ::_exit(1);
             pollfd espera {fd, POLLIN, 0};
             char respuesta[3] = {};
